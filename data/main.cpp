@@ -1,5 +1,7 @@
 // The program's main block: the process-wide services, then the data modules and windows in
 // their fixed order, then the message loop.
+#include "Da_zaruruzeza.h"
+#include "base/Errors.h"
 #include "base/Settings.h"
 #include "dTesviCore.h"
 #include "ui/Speech.h"
@@ -55,14 +57,28 @@ int main(int argc, char *argv[])
     TesviCore = new TTesviCore;
 
     // Data modules and windows, in their order.
+    Dat_zaruruzeza = new TDat_zaruruzeza(&app);
+
     auto *window = new QMainWindow;
     window->setWindowTitle(QStringLiteral("Quernavis"));
     window->resize(1024, 700);
     window->show();
+    QMetaObject::invokeMethod(
+        window,
+        [] {
+            try {
+                Dat_zaruruzeza->control_version();
+            } catch (const std::exception &e) {
+                TesviCore->registrar_error_debug(QStringLiteral("control_version "), e);
+            }
+        },
+        Qt::QueuedConnection);
 
     const int rc = app.exec();
 
     delete window;
+    delete Dat_zaruruzeza;
+    Dat_zaruruzeza = nullptr;
     Speech::shutdown();
     delete TesviCore;
     TesviCore = nullptr;

@@ -1,6 +1,7 @@
 // The program's main block: the process-wide services, then the data modules and windows in
 // their fixed order, then the message loop.
 #include "Da_zaruruzeza.h"
+#include "II_quernavis1.h"
 #include "base/Errors.h"
 #include "base/Settings.h"
 #include "dTesviCore.h"
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
 
     // Process-wide services, in their order.
     TesviCore = new TTesviCore;
+    registrar_II_quernavis();
 
     // Data modules and windows, in their order.
     Dat_zaruruzeza = new TDat_zaruruzeza(&app);

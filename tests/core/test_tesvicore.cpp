@@ -1,9 +1,12 @@
 #include "ScriptedDialogs.h"
 #include "base/Errors.h"
+#include "base/Settings.h"
 #include "dTesviCore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -169,4 +172,43 @@ TEST_F(TesviCoreTest, QuestionsGoThroughTheProvider)
     EXPECT_EQ(shown[0].defaultAnswer, Dialogs::Answer::No);
     EXPECT_EQ(shown[1].title, "¿ESTA SEGURO?");
     EXPECT_EQ(shown[1].text, "Si elimina este registro tambien se eliminarán todos los registros vinculados");
+}
+
+TEST_F(TesviCoreTest, PublicAddressFallsBackAndAsksAgain)
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 port = closed.serverPort();
+    closed.close(); // nothing listens there now
+    Settings::setOverride("servicios/ip_publica", QString("http://127.0.0.1:%1/").arg(port));
+    EXPECT_EQ(core->IPInternet(), "0.0.0.0");
+
+    QTcpServer echo;
+    ASSERT_TRUE(echo.listen(QHostAddress::LocalHost));
+    int requests = 0;
+    QObject::connect(&echo, &QTcpServer::newConnection, [&] {
+        QTcpSocket *s = echo.nextPendingConnection();
+        ++requests;
+        QObject::connect(s, &QTcpSocket::readyRead, [s] {
+            s->readAll();
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n 203.0.113.7");
+            s->disconnectFromHost();
+        });
+    });
+    Settings::setOverride("servicios/ip_publica", QString("http://127.0.0.1:%1/").arg(echo.serverPort()));
+    EXPECT_EQ(core->IPInternet(), "203.0.113.7");
+    EXPECT_EQ(core->IPInternet(), "203.0.113.7");
+    EXPECT_EQ(requests, 1);
+    Settings::clearOverrides();
+}
+
+TEST(PuertoAlcanzable, OpenAndClosedPorts)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    EXPECT_TRUE(TTesviCore::PuertoAlcanzable("127.0.0.1", server.serverPort()));
+    const quint16 port = server.serverPort();
+    server.close();
+    EXPECT_FALSE(TTesviCore::PuertoAlcanzable("127.0.0.1", port));
+    EXPECT_FALSE(TTesviCore::PuertoAlcanzable("127.0.0.1", 0));
 }

@@ -1,0 +1,881 @@
+#include "MapView.h"
+
+#include "MapColor.h"
+#include "MapPrint.h"
+#include "MapShapes.h"
+#include "MapTool.h"
+#include "TileService.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QColor kBackground(0xE9, 0xE6, 0xE0);
+const QColor kGraticule(0xCF, 0xCA, 0xC0);
+constexpr int kVertexHandle = 8;
+constexpr double kHandleReach = 7;
+constexpr int kParentLevels = 4;
+
+int kindRank(MapShape::Kind k)
+{
+    switch (k) {
+    case MapShape::Kind::Ellipse: return 0;
+    case MapShape::Kind::Polygon: return 1;
+    case MapShape::Kind::Polyline: return 2;
+    case MapShape::Kind::Star: return 3;
+    case MapShape::Kind::Marker: return 4;
+    }
+    return 0;
+}
+
+double graticuleStep(double degreesPerPixel)
+{
+    static const double steps[] = {0.0001, 0.0002, 0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,
+                                   0.2,    0.5,    1,      2,     5,     10,    15,   30,   45,   90};
+    for (double s : steps)
+        if (s / degreesPerPixel >= 96)
+            return s;
+    return 90;
+}
+
+double segmentDistance(const QPointF &p, const QPointF &a, const QPointF &b)
+{
+    const QPointF ab = b - a;
+    const double len2 = QPointF::dotProduct(ab, ab);
+    double t = len2 > 0 ? QPointF::dotProduct(p - a, ab) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF d = p - (a + ab * t);
+    return std::hypot(d.x(), d.y());
+}
+
+QPolygonF starPolygon(const QPointF &c, const QSize &size)
+{
+    QPolygonF poly;
+    const double rx = size.width() / 2.0;
+    const double ry = size.height() / 2.0;
+    for (int i = 0; i < 10; ++i) {
+        const double a = -M_PI / 2 + i * M_PI / 5;
+        const double f = (i % 2 == 0) ? 1.0 : 0.42;
+        poly << QPointF(c.x() + std::cos(a) * rx * f, c.y() + std::sin(a) * ry * f);
+    }
+    return poly;
+}
+} // namespace
+
+// Draws one frame of a map: background and graticule, tiles, shapes, labels, handles, reticle.
+class MapRenderer {
+public:
+    MapRenderer(const MapView &map, QPainter &p, const MapViewport &view)
+        : m_map(map), m_p(p), m_view(view), m_ws(view.worldSize()), m_origin(view.origin()),
+          m_rect(0, 0, view.size().width(), view.size().height())
+    {
+    }
+
+    QList<TileService::Request> run()
+    {
+        drawBackground();
+        drawTiles();
+        drawShapes();
+        drawLabels();
+        drawHandles();
+        if (MapTool *tool = m_map.m_tool)
+            tool->paint(m_p, m_view);
+        drawReticle();
+        return m_wanted;
+    }
+
+    QPointF pixel(const QPointF &unit) const { return unit * m_ws - m_origin; }
+
+    static QPolygonF pathPixels(const MapPath *path, const MapViewport &view, bool thin)
+    {
+        const double ws = view.worldSize();
+        const QPointF origin = view.origin();
+        QPolygonF poly;
+        poly.reserve(path->m_units.size());
+        QPoint last(INT_MIN, INT_MIN);
+        for (const QPointF &u : path->m_units) {
+            const QPointF px = u * ws - origin;
+            if (thin) {
+                const QPoint r = px.toPoint();
+                if (r == last)
+                    continue;
+                last = r;
+            }
+            poly << px;
+        }
+        return poly;
+    }
+
+    static QRectF markerRect(MapMarker *m, const MapViewport &view)
+    {
+        m->refreshPicture();
+        const QPointF px = m->m_unit * view.worldSize() - view.origin();
+        return QRectF(px + m->m_anchor, m->m_picture.size());
+    }
+
+private:
+    void drawBackground()
+    {
+        m_p.fillRect(m_rect, kBackground);
+        m_p.setPen(QPen(kGraticule, 1));
+        const double step = graticuleStep(360.0 / m_ws);
+        const GeoPoint nw = m_view.toGeo(QPointF(0, 0));
+        const GeoPoint se = m_view.toGeo(QPointF(m_rect.width(), m_rect.height()));
+        for (double lon = std::floor(nw.lon / step) * step; lon <= se.lon; lon += step) {
+            const double x = m_view.toPixel({0, lon}).x();
+            m_p.drawLine(QPointF(x, 0), QPointF(x, m_rect.height()));
+        }
+        for (double lat = std::floor(se.lat / step) * step; lat <= nw.lat; lat += step) {
+            const double y = m_view.toPixel({lat, 0}).y();
+            m_p.drawLine(QPointF(0, y), QPointF(m_rect.width(), y));
+        }
+    }
+
+    void drawTiles()
+    {
+        const TileSource &src = m_map.m_source;
+        if (src.isNull())
+            return;
+        TileService &service = TileService::shared();
+        const int z = m_view.zoom();
+        const int n = 1 << z;
+        const int ts = MapViewport::TileSize;
+        const int x0 = int(std::floor(m_origin.x() / ts));
+        const int x1 = int(std::floor((m_origin.x() + m_rect.width() - 1) / ts));
+        const int y0 = std::max(0, int(std::floor(m_origin.y() / ts)));
+        const int y1 = std::min(n - 1, int(std::floor((m_origin.y() + m_rect.height() - 1) / ts)));
+        struct Missing { int tx, ty, wx; double d; };
+        QList<Missing> missing;
+        const QPointF mid(m_rect.width() / 2.0, m_rect.height() / 2.0);
+        m_p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        for (int ty = y0; ty <= y1; ++ty) {
+            for (int tx = x0; tx <= x1; ++tx) {
+                const int wx = ((tx % n) + n) % n;
+                const QRectF target(tx * double(ts) - m_origin.x(), ty * double(ts) - m_origin.y(), ts, ts);
+                const QImage img = service.cached(TileService::tileKey(src, z, wx, ty));
+                if (!img.isNull()) {
+                    m_p.drawImage(target, img);
+                    continue;
+                }
+                drawParent(service, src, z, wx, ty, target);
+                const QPointF d = target.center() - mid;
+                missing.append({tx, ty, wx, d.x() * d.x() + d.y() * d.y()});
+            }
+        }
+        std::sort(missing.begin(), missing.end(), [](const Missing &a, const Missing &b) { return a.d < b.d; });
+        for (const Missing &m : missing)
+            m_wanted.append({src, z, m.wx, m.ty});
+    }
+
+    // A coarser tile already in memory stands in while the right one loads.
+    void drawParent(TileService &service, const TileSource &src, int z, int x, int y, const QRectF &target)
+    {
+        for (int k = 1; k <= kParentLevels && z - k >= std::max(0, src.minZoom); ++k) {
+            const QImage img = service.cached(TileService::tileKey(src, z - k, x >> k, y >> k));
+            if (img.isNull())
+                continue;
+            const double part = double(img.width()) / (1 << k);
+            const QRectF source((x - ((x >> k) << k)) * part, (y - ((y >> k) << k)) * part, part, part);
+            m_p.drawImage(target, img, source);
+            return;
+        }
+    }
+
+    bool pathVisible(const MapPath *path, double slack) const
+    {
+        if (path->m_units.isEmpty())
+            return false;
+        const QRectF &b = path->m_unitBounds;
+        const QPointF tl = pixel(b.topLeft());
+        const QPointF br = pixel(b.bottomRight());
+        return br.x() >= -slack && tl.x() <= m_rect.width() + slack && br.y() >= -slack
+               && tl.y() <= m_rect.height() + slack;
+    }
+
+    bool hovered(const MapShape *s) const { return m_map.m_hovered == s; }
+
+    void drawShapes()
+    {
+        const QRectF cull = m_rect.adjusted(-64, -64, 64, 64);
+        for (MapShape *s : m_map.drawOrder()) {
+            if (!s->isShown())
+                continue;
+            switch (s->kind()) {
+            case MapShape::Kind::Marker: {
+                auto *m = static_cast<MapMarker *>(s);
+                const QPointF px = pixel(m->m_unit);
+                if (!cull.contains(px))
+                    break;
+                m->refreshPicture();
+                m_p.drawImage(px + m->m_anchor, m->m_picture);
+                if (m->group()->labels().visible)
+                    m_labels.append(m);
+                break;
+            }
+            case MapShape::Kind::Polyline:
+            case MapShape::Kind::Polygon:
+                drawPath(static_cast<MapPath *>(s));
+                break;
+            case MapShape::Kind::Star: {
+                auto *st = static_cast<MapStar *>(s);
+                const QPointF px = pixel(st->m_unit);
+                if (!cull.contains(px))
+                    break;
+                const QColor c = MapColor::fromBgr(st->color());
+                m_p.setRenderHint(QPainter::Antialiasing, true);
+                m_p.setPen(QPen(c.darker(150), 1));
+                m_p.setBrush(c);
+                m_p.drawPolygon(starPolygon(px, st->m_size));
+                break;
+            }
+            case MapShape::Kind::Ellipse: {
+                auto *e = static_cast<MapEllipse *>(s);
+                const QPointF px = pixel(e->m_unit);
+                const double mpp = m_view.metresPerPixel(e->m_center.lat);
+                const double rx = e->m_width / 2.0 / mpp;
+                const double ry = e->m_height / 2.0 / mpp;
+                if (px.x() + rx < 0 || px.x() - rx > m_rect.width() || px.y() + ry < 0 || px.y() - ry > m_rect.height())
+                    break;
+                const QColor c = MapColor::fromBgr(e->color());
+                m_p.setRenderHint(QPainter::Antialiasing, true);
+                m_p.setPen(QPen(c, 1));
+                m_p.setBrush(MapColor::fromBgr(e->color(), MapColor::alphaFromPercent(e->m_fillOpacity)));
+                m_p.drawEllipse(px, rx, ry);
+                break;
+            }
+            }
+        }
+    }
+
+    void drawPath(MapPath *path)
+    {
+        const double slack = path->m_width + 2 * path->m_borderWidth + 4;
+        if (!pathVisible(path, slack))
+            return;
+        const QPolygonF poly = pathPixels(path, m_view, true);
+        const bool hot = hovered(path);
+        const int alpha = MapColor::alphaFromPercent(path->m_opacity);
+        const QColor stroke = MapColor::fromBgr(hot && path->m_hasHover ? path->m_hoverColor : path->color(), alpha);
+        const QColor border = MapColor::fromBgr(hot && path->m_hasHoverBorder ? path->m_hoverBorderColor : path->m_borderColor, alpha);
+        m_p.setRenderHint(QPainter::Antialiasing, true);
+        const bool polygon = path->kind() == MapShape::Kind::Polygon;
+        if (polygon) {
+            auto *pg = static_cast<MapPolygon *>(path);
+            m_p.setPen(Qt::NoPen);
+            m_p.setBrush(MapColor::fromBgr(pg->m_fillColor, MapColor::alphaFromPercent(pg->m_fillOpacity)));
+            m_p.drawPolygon(poly);
+        }
+        m_p.setBrush(Qt::NoBrush);
+        auto stroke1 = [&](const QColor &c, int w) {
+            if (w <= 0)
+                return;
+            m_p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            if (polygon)
+                m_p.drawPolygon(poly);
+            else if (poly.size() == 1)
+                m_p.drawPoint(poly.first());
+            else
+                m_p.drawPolyline(poly);
+        };
+        if (path->m_borderWidth > 0)
+            stroke1(border, path->m_width + 2 * path->m_borderWidth);
+        stroke1(stroke, path->m_width);
+    }
+
+    void drawLabels()
+    {
+        if (m_labels.isEmpty())
+            return;
+        QFont font = m_map.font();
+        font.setPointSizeF(8);
+        font.setBold(true);
+        m_p.setFont(font);
+        m_p.setRenderHint(QPainter::Antialiasing, true);
+        for (MapMarker *m : std::as_const(m_labels)) {
+            const MarkerLabels &opt = m->group()->labels();
+            if (m_view.zoom() < opt.minZoom)
+                continue;
+            if (m->m_labelDirty) {
+                m->m_labelDirty = false;
+                const QString text = m->labelText();
+                if (text != m->m_labelSource) {
+                    m->m_labelSource = text;
+                    m->m_label.setText(text);
+                    m->m_label.prepare(QTransform(), font);
+                }
+            }
+            if (m->m_labelSource.isEmpty())
+                continue;
+            const QSizeF ts = m->m_label.size();
+            const QPointF px = pixel(m->m_unit);
+            const double top = px.y() + (opt.margin > 0 ? opt.margin : m->m_anchor.y() + m->m_picture.height() + 2);
+            const QRectF box(px.x() - ts.width() / 2 - 4, top, ts.width() + 8, ts.height() + 4);
+            if (opt.style != MarkerLabels::Style::Plain) {
+                m_p.setPen(QPen(MapColor::fromBgr(m->color()), 1));
+                m_p.setBrush(Qt::white);
+                if (opt.style == MarkerLabels::Style::RoundRect)
+                    m_p.drawRoundedRect(box, 4, 4);
+                else
+                    m_p.drawRect(box);
+            }
+            m_p.setPen(Qt::black);
+            m_p.drawStaticText(box.topLeft() + QPointF(4, 2), m->m_label);
+        }
+    }
+
+    void drawHandles()
+    {
+        for (MapShape *s : m_map.drawOrder()) {
+            if ((s->kind() != MapShape::Kind::Polyline && s->kind() != MapShape::Kind::Polygon) || !s->isShown())
+                continue;
+            auto *path = static_cast<MapPath *>(s);
+            if (!path->m_editable)
+                continue;
+            const QPolygonF poly = pathPixels(path, m_view, false);
+            m_p.setRenderHint(QPainter::Antialiasing, true);
+            const qsizetype edges = path->kind() == MapShape::Kind::Polygon && poly.size() > 2 ? poly.size() : poly.size() - 1;
+            m_p.setPen(QPen(QColor(60, 60, 60, 160), 1));
+            m_p.setBrush(QColor(255, 255, 255, 160));
+            for (qsizetype i = 0; i < edges; ++i)
+                m_p.drawEllipse((poly[i] + poly[(i + 1) % poly.size()]) / 2.0, 3.5, 3.5);
+            m_p.setPen(QPen(QColor(40, 40, 40), 1));
+            m_p.setBrush(Qt::white);
+            for (const QPointF &v : poly)
+                m_p.drawRect(QRectF(v.x() - kVertexHandle / 2.0, v.y() - kVertexHandle / 2.0, kVertexHandle, kVertexHandle));
+        }
+    }
+
+    void drawReticle()
+    {
+        if (!m_map.m_reticle)
+            return;
+        const QPointF c(m_rect.width() / 2.0, m_rect.height() / 2.0);
+        m_p.setRenderHint(QPainter::Antialiasing, false);
+        m_p.setPen(QPen(MapColor::fromBgr(m_map.m_reticleColor), 1));
+        m_p.drawLine(c - QPointF(10, 0), c + QPointF(10, 0));
+        m_p.drawLine(c - QPointF(0, 10), c + QPointF(0, 10));
+    }
+
+    const MapView &m_map;
+    QPainter &m_p;
+    const MapViewport &m_view;
+    double m_ws;
+    QPointF m_origin;
+    QRectF m_rect;
+    QList<MapMarker *> m_labels;
+    QList<TileService::Request> m_wanted;
+};
+
+// MapView ----------------------------------------------------------------------------------------
+
+MapView::MapView(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_groups.append(new MapShapeGroup(this, QString()));
+    m_view.setSize(size());
+    m_source = TileSources::openStreetMap();
+    applyZoomLimits();
+    m_clock.start();
+    m_animTimer.setInterval(16);
+    connect(&m_animTimer, &QTimer::timeout, this, &MapView::animate);
+    connect(&TileService::shared(), &TileService::tileReady, this, &MapView::onTileReady);
+}
+
+MapView::~MapView()
+{
+    if (m_tool)
+        m_tool->deactivate();
+    if (TileService *s = TileService::existing())
+        s->release(this);
+    const QList<MapShapeGroup *> groups = std::exchange(m_groups, {});
+    m_order.clear();
+    qDeleteAll(groups);
+}
+
+void MapView::setViewport(const MapViewport &view)
+{
+    const bool zoomed = view.zoom() != m_view.zoom();
+    const bool moved = zoomed || !(view.center() == m_view.center());
+    m_view = view;
+    if (moved)
+        requestRepaint();
+    if (zoomed)
+        Q_EMIT zoomChanged(m_view.zoom());
+    if (moved)
+        Q_EMIT viewChanged();
+}
+
+void MapView::setCenter(const GeoPoint &p)
+{
+    MapViewport v = m_view;
+    v.setCenter(p);
+    setViewport(v);
+}
+
+void MapView::setCenter(double lat, double lon, int zoom)
+{
+    MapViewport v = m_view;
+    v.setCenter({lat, lon});
+    v.setZoom(zoom);
+    setViewport(v);
+}
+
+void MapView::setZoom(int zoom)
+{
+    MapViewport v = m_view;
+    v.setZoom(zoom);
+    setViewport(v);
+}
+
+void MapView::setZoomLimits(int minZoom, int maxZoom)
+{
+    m_userMinZoom = minZoom;
+    m_userMaxZoom = maxZoom;
+    applyZoomLimits();
+}
+
+void MapView::applyZoomLimits()
+{
+    int lo = m_userMinZoom;
+    int hi = m_userMaxZoom;
+    if (!m_source.isNull()) {
+        lo = std::max(lo, m_source.minZoom);
+        hi = std::min(hi, m_source.maxZoom);
+    }
+    MapViewport v = m_view;
+    v.setZoomLimits(lo, std::max(lo, hi));
+    setViewport(v);
+}
+
+void MapView::fitBounds(const GeoBounds &bounds, int padding)
+{
+    MapViewport v = m_view;
+    v.fitBounds(bounds, padding);
+    setViewport(v);
+}
+
+void MapView::fitBounds(const QList<GeoPoint> &points, int padding)
+{
+    fitBounds(GeoBounds::of(points), padding);
+}
+
+void MapView::setReticleVisible(bool on)
+{
+    m_reticle = on;
+    requestRepaint();
+}
+
+void MapView::setReticleColor(quint32 bgr)
+{
+    m_reticleColor = bgr;
+    requestRepaint();
+}
+
+void MapView::setTileSource(const TileSource &source)
+{
+    m_source = source;
+    m_frameTiles.clear();
+    applyZoomLimits();
+    requestRepaint();
+}
+
+void MapView::setTrafficLayer(bool on)
+{
+    m_source = m_source.withTraffic(on);
+    requestRepaint();
+}
+
+void MapView::setTileCacheFolder(const QString &path)
+{
+    TileService::shared().setCacheFolder(path);
+}
+
+MapShapeGroup *MapView::group(const QString &name)
+{
+    if (MapShapeGroup *g = findGroup(name))
+        return g;
+    auto *g = new MapShapeGroup(this, name);
+    m_groups.append(g);
+    return g;
+}
+
+MapShapeGroup *MapView::findGroup(const QString &name) const
+{
+    for (MapShapeGroup *g : m_groups)
+        if (g->name() == name)
+            return g;
+    return nullptr;
+}
+
+void MapView::clearShapes()
+{
+    beginUpdate();
+    for (MapShapeGroup *g : std::as_const(m_groups))
+        g->clear();
+    endUpdate();
+}
+
+void MapView::beginUpdate()
+{
+    ++m_updateDepth;
+}
+
+void MapView::endUpdate()
+{
+    if (m_updateDepth == 0)
+        return;
+    if (--m_updateDepth == 0 && m_heldRepaint) {
+        m_heldRepaint = false;
+        update();
+    }
+}
+
+void MapView::requestRepaint()
+{
+    if (m_updateDepth > 0)
+        m_heldRepaint = true;
+    else
+        update();
+}
+
+void MapView::shapeAdded(MapShape *)
+{
+    m_orderDirty = true;
+    requestRepaint();
+}
+
+void MapView::shapeRemoved(MapShape *shape)
+{
+    m_orderDirty = true;
+    if (m_hovered == shape)
+        m_hovered = nullptr;
+    if (m_dragHandle.path == shape)
+        m_dragHandle = {};
+    requestRepaint();
+}
+
+const std::vector<MapShape *> &MapView::drawOrder() const
+{
+    if (!m_orderDirty)
+        return m_order;
+    m_orderDirty = false;
+    m_order.clear();
+    for (MapShapeGroup *g : m_groups) {
+        m_order.insert(m_order.end(), g->m_ellipses.begin(), g->m_ellipses.end());
+        m_order.insert(m_order.end(), g->m_polygons.begin(), g->m_polygons.end());
+        m_order.insert(m_order.end(), g->m_polylines.begin(), g->m_polylines.end());
+        m_order.insert(m_order.end(), g->m_stars.begin(), g->m_stars.end());
+        m_order.insert(m_order.end(), g->m_markers.begin(), g->m_markers.end());
+    }
+    std::sort(m_order.begin(), m_order.end(), [](const MapShape *a, const MapShape *b) {
+        if (a->zOrder() != b->zOrder())
+            return a->zOrder() < b->zOrder();
+        const int ra = kindRank(a->kind());
+        const int rb = kindRank(b->kind());
+        if (ra != rb)
+            return ra < rb;
+        return a->sequence() < b->sequence();
+    });
+    return m_order;
+}
+
+void MapView::startAnimating(MapMarker *marker)
+{
+    if (!m_moving.contains(marker))
+        m_moving.append(marker);
+    if (!m_animTimer.isActive())
+        m_animTimer.start();
+}
+
+void MapView::animate()
+{
+    const qint64 now = animationClock();
+    m_moving.removeIf([now](const QPointer<MapMarker> &m) { return !m || !m->advance(now); });
+    if (m_moving.isEmpty())
+        m_animTimer.stop();
+    requestRepaint();
+}
+
+MapShape *MapView::shapeAt(const QPointF &pos) const
+{
+    const auto &order = drawOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        MapShape *s = *it;
+        if (!s->isShown())
+            continue;
+        switch (s->kind()) {
+        case MapShape::Kind::Marker:
+            if (MapRenderer::markerRect(static_cast<MapMarker *>(s), m_view).contains(pos))
+                return s;
+            break;
+        case MapShape::Kind::Star: {
+            auto *st = static_cast<MapStar *>(s);
+            const QPointF px = m_view.toPixel(st->position());
+            const QSizeF half(std::max(st->size().width(), 8) / 2.0, std::max(st->size().height(), 8) / 2.0);
+            if (std::fabs(pos.x() - px.x()) <= half.width() && std::fabs(pos.y() - px.y()) <= half.height())
+                return s;
+            break;
+        }
+        case MapShape::Kind::Ellipse: {
+            auto *e = static_cast<MapEllipse *>(s);
+            const QPointF px = m_view.toPixel(e->center());
+            const double mpp = m_view.metresPerPixel(e->center().lat);
+            const double rx = std::max(2.0, e->widthMetres() / 2.0 / mpp);
+            const double ry = std::max(2.0, e->heightMetres() / 2.0 / mpp);
+            const double dx = (pos.x() - px.x()) / rx;
+            const double dy = (pos.y() - px.y()) / ry;
+            if (dx * dx + dy * dy <= 1.0)
+                return s;
+            break;
+        }
+        case MapShape::Kind::Polyline:
+        case MapShape::Kind::Polygon: {
+            auto *path = static_cast<MapPath *>(s);
+            const QPolygonF poly = MapRenderer::pathPixels(path, m_view, false);
+            if (poly.isEmpty())
+                break;
+            const bool polygon = s->kind() == MapShape::Kind::Polygon;
+            if (polygon && poly.size() > 2 && poly.containsPoint(pos, Qt::OddEvenFill))
+                return s;
+            const double reach = path->width() / 2.0 + path->borderWidth() + 3;
+            const qsizetype n = poly.size();
+            if (n == 1 && std::hypot(pos.x() - poly[0].x(), pos.y() - poly[0].y()) <= reach)
+                return s;
+            const qsizetype edges = polygon && n > 2 ? n : n - 1;
+            for (qsizetype i = 0; i < edges; ++i)
+                if (segmentDistance(pos, poly[i], poly[(i + 1) % n]) <= reach)
+                    return s;
+            break;
+        }
+        }
+    }
+    return nullptr;
+}
+
+MapView::Handle MapView::handleAt(const QPointF &pos) const
+{
+    const auto &order = drawOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        MapShape *s = *it;
+        if ((s->kind() != MapShape::Kind::Polyline && s->kind() != MapShape::Kind::Polygon) || !s->isShown())
+            continue;
+        auto *path = static_cast<MapPath *>(s);
+        if (!path->isEditable())
+            continue;
+        const QPolygonF poly = MapRenderer::pathPixels(path, m_view, false);
+        for (qsizetype i = 0; i < poly.size(); ++i)
+            if (std::fabs(poly[i].x() - pos.x()) <= kHandleReach && std::fabs(poly[i].y() - pos.y()) <= kHandleReach)
+                return {path, int(i), false};
+        const qsizetype n = poly.size();
+        const qsizetype edges = s->kind() == MapShape::Kind::Polygon && n > 2 ? n : n - 1;
+        for (qsizetype i = 0; i < edges; ++i) {
+            const QPointF mid = (poly[i] + poly[(i + 1) % n]) / 2.0;
+            if (std::hypot(mid.x() - pos.x(), mid.y() - pos.y()) <= kHandleReach - 1)
+                return {path, int(i + 1), true};
+        }
+    }
+    return {};
+}
+
+void MapView::setTool(MapTool *tool)
+{
+    if (m_tool == tool)
+        return;
+    if (m_tool)
+        m_tool->deactivate();
+    if (tool && tool->map() && tool->map() != this)
+        tool->map()->setTool(nullptr);
+    m_tool = tool;
+    if (tool)
+        tool->activate(this);
+    requestRepaint();
+}
+
+QImage MapView::renderImage() const
+{
+    QImage img(m_view.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    render(p, m_view);
+    return img;
+}
+
+void MapView::render(QPainter &painter, const MapViewport &view) const
+{
+    painter.save();
+    MapRenderer(*this, painter, view).run();
+    painter.restore();
+}
+
+void MapView::printTo(QPagedPaintDevice *device, const QString &title)
+{
+    MapPrint::printWidget(this, device, title);
+}
+
+void MapView::onTileReady(const QString &key)
+{
+    if (m_frameTiles.contains(key))
+        requestRepaint();
+}
+
+void MapView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QList<TileService::Request> wanted = MapRenderer(*this, p, m_view).run();
+    ++m_frames;
+    m_frameTiles.clear();
+    for (const auto &r : wanted)
+        m_frameTiles.insert(TileService::tileKey(r.source, r.z, r.x, r.y));
+    if (!m_source.isNull())
+        TileService::shared().want(this, wanted);
+}
+
+void MapView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_view.setSize(size());
+    requestRepaint();
+    Q_EMIT viewChanged();
+}
+
+void MapView::mousePressEvent(QMouseEvent *event)
+{
+    if (m_tool && m_tool->mousePress(event))
+        return;
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressed = true;
+    m_dragging = false;
+    m_swallowRelease = false;
+    m_pressPos = m_lastPos = event->position();
+    m_dragHandle = handleAt(m_pressPos);
+}
+
+void MapView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_tool && m_tool->mouseMove(event))
+        return;
+    const QPointF pos = event->position();
+    if (m_pressed && (event->buttons() & Qt::LeftButton)) {
+        if (!m_dragging && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragging = true;
+            if (m_dragHandle.path && m_dragHandle.insert) {
+                m_dragHandle.path->insertPoint(m_dragHandle.index, toGeo(pos));
+                m_dragHandle.insert = false;
+            }
+        }
+        if (m_dragging) {
+            if (m_dragHandle.path) {
+                m_dragHandle.path->movePoint(m_dragHandle.index, toGeo(pos));
+            } else if (m_draggable) {
+                MapViewport v = m_view;
+                v.panBy(pos - m_lastPos);
+                setViewport(v);
+            }
+        }
+        m_lastPos = pos;
+        return;
+    }
+    setHovered(shapeAt(pos));
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_tool && m_tool->mouseRelease(event)) {
+        m_pressed = false;
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    const bool dragged = m_dragging;
+    m_dragging = false;
+    const Handle handle = std::exchange(m_dragHandle, {});
+    if (std::exchange(m_swallowRelease, false))
+        return;
+    if (handle.path) {
+        if (dragged)
+            Q_EMIT shapeEdited(handle.path);
+        return;
+    }
+    if (dragged)
+        return;
+    const QPointF pos = event->position();
+    const GeoPoint g = toGeo(pos);
+    QPointer<MapShape> shape = shapeAt(pos);
+    if (m_tool && m_tool->click(g, shape))
+        return;
+    QPointer<MapView> self(this);
+    if (shape)
+        Q_EMIT shapeClicked(shape);
+    if (self)
+        Q_EMIT mapClicked(g.lat, g.lon);
+}
+
+void MapView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_doubleClickZoom) {
+        mousePressEvent(event);
+        return;
+    }
+    if (m_tool && m_tool->mousePress(event))
+        return;
+    MapViewport v = m_view;
+    v.zoomAround(event->position(), m_view.zoom() + 1);
+    setViewport(v);
+    m_pressed = true;
+    m_swallowRelease = true;
+}
+
+void MapView::wheelEvent(QWheelEvent *event)
+{
+    if (!m_wheelZoom) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_wheelRest += event->angleDelta().y();
+    const int steps = m_wheelRest / 120;
+    m_wheelRest %= 120;
+    if (steps == 0)
+        return;
+    MapViewport v = m_view;
+    v.zoomAround(event->position(), m_view.zoom() + steps);
+    setViewport(v);
+}
+
+void MapView::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setHovered(nullptr);
+}
+
+bool MapView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        MapShape *s = shapeAt(help->pos());
+        if (s && !s->hint().isEmpty())
+            QToolTip::showText(help->globalPos(), s->hint(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MapView::setHovered(MapShape *shape)
+{
+    if (m_hovered == shape)
+        return;
+    m_hovered = shape;
+    requestRepaint();
+    Q_EMIT shapeHovered(shape);
+}

@@ -400,6 +400,13 @@ MapView::~MapView()
     qDeleteAll(groups);
 }
 
+const MapViewport &MapView::view() const
+{
+    if (m_view.size() != size())
+        m_view.setSize(size());
+    return m_view;
+}
+
 void MapView::setViewport(const MapViewport &view)
 {
     const bool zoomed = view.zoom() != m_view.zoom();
@@ -415,14 +422,14 @@ void MapView::setViewport(const MapViewport &view)
 
 void MapView::setCenter(const GeoPoint &p)
 {
-    MapViewport v = m_view;
+    MapViewport v = view();
     v.setCenter(p);
     setViewport(v);
 }
 
 void MapView::setCenter(double lat, double lon, int zoom)
 {
-    MapViewport v = m_view;
+    MapViewport v = view();
     v.setCenter({lat, lon});
     v.setZoom(zoom);
     setViewport(v);
@@ -430,7 +437,7 @@ void MapView::setCenter(double lat, double lon, int zoom)
 
 void MapView::setZoom(int zoom)
 {
-    MapViewport v = m_view;
+    MapViewport v = view();
     v.setZoom(zoom);
     setViewport(v);
 }
@@ -450,14 +457,14 @@ void MapView::applyZoomLimits()
         lo = std::max(lo, m_source.minZoom);
         hi = std::min(hi, m_source.maxZoom);
     }
-    MapViewport v = m_view;
+    MapViewport v = view();
     v.setZoomLimits(lo, std::max(lo, hi));
     setViewport(v);
 }
 
 void MapView::fitBounds(const GeoBounds &bounds, int padding)
 {
-    MapViewport v = m_view;
+    MapViewport v = view();
     v.fitBounds(bounds, padding);
     setViewport(v);
 }
@@ -613,12 +620,12 @@ MapShape *MapView::shapeAt(const QPointF &pos) const
             continue;
         switch (s->kind()) {
         case MapShape::Kind::Marker:
-            if (MapRenderer::markerRect(static_cast<MapMarker *>(s), m_view).contains(pos))
+            if (MapRenderer::markerRect(static_cast<MapMarker *>(s), view()).contains(pos))
                 return s;
             break;
         case MapShape::Kind::Star: {
             auto *st = static_cast<MapStar *>(s);
-            const QPointF px = m_view.toPixel(st->position());
+            const QPointF px = view().toPixel(st->position());
             const QSizeF half(std::max(st->size().width(), 8) / 2.0, std::max(st->size().height(), 8) / 2.0);
             if (std::fabs(pos.x() - px.x()) <= half.width() && std::fabs(pos.y() - px.y()) <= half.height())
                 return s;
@@ -626,8 +633,8 @@ MapShape *MapView::shapeAt(const QPointF &pos) const
         }
         case MapShape::Kind::Ellipse: {
             auto *e = static_cast<MapEllipse *>(s);
-            const QPointF px = m_view.toPixel(e->center());
-            const double mpp = m_view.metresPerPixel(e->center().lat);
+            const QPointF px = view().toPixel(e->center());
+            const double mpp = view().metresPerPixel(e->center().lat);
             const double rx = std::max(2.0, e->widthMetres() / 2.0 / mpp);
             const double ry = std::max(2.0, e->heightMetres() / 2.0 / mpp);
             const double dx = (pos.x() - px.x()) / rx;
@@ -639,7 +646,7 @@ MapShape *MapView::shapeAt(const QPointF &pos) const
         case MapShape::Kind::Polyline:
         case MapShape::Kind::Polygon: {
             auto *path = static_cast<MapPath *>(s);
-            const QPolygonF poly = MapRenderer::pathPixels(path, m_view, false);
+            const QPolygonF poly = MapRenderer::pathPixels(path, view(), false);
             if (poly.isEmpty())
                 break;
             const bool polygon = s->kind() == MapShape::Kind::Polygon;
@@ -670,7 +677,7 @@ MapView::Handle MapView::handleAt(const QPointF &pos) const
         auto *path = static_cast<MapPath *>(s);
         if (!path->isEditable())
             continue;
-        const QPolygonF poly = MapRenderer::pathPixels(path, m_view, false);
+        const QPolygonF poly = MapRenderer::pathPixels(path, view(), false);
         for (qsizetype i = 0; i < poly.size(); ++i)
             if (std::fabs(poly[i].x() - pos.x()) <= kHandleReach && std::fabs(poly[i].y() - pos.y()) <= kHandleReach)
                 return {path, int(i), false};
@@ -701,9 +708,9 @@ void MapView::setTool(MapTool *tool)
 
 QImage MapView::renderImage() const
 {
-    QImage img(m_view.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage img(view().size(), QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
-    render(p, m_view);
+    render(p, view());
     return img;
 }
 
@@ -728,7 +735,7 @@ void MapView::onTileReady(const QString &key)
 void MapView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QList<TileService::Request> wanted = MapRenderer(*this, p, m_view).run();
+    const QList<TileService::Request> wanted = MapRenderer(*this, p, view()).run();
     ++m_frames;
     m_frameTiles.clear();
     for (const auto &r : wanted)
@@ -775,7 +782,7 @@ void MapView::mouseMoveEvent(QMouseEvent *event)
             if (m_dragHandle.path) {
                 m_dragHandle.path->movePoint(m_dragHandle.index, toGeo(pos));
             } else if (m_draggable) {
-                MapViewport v = m_view;
+                MapViewport v = view();
                 v.panBy(pos - m_lastPos);
                 setViewport(v);
             }
@@ -827,8 +834,8 @@ void MapView::mouseDoubleClickEvent(QMouseEvent *event)
     }
     if (m_tool && m_tool->mousePress(event))
         return;
-    MapViewport v = m_view;
-    v.zoomAround(event->position(), m_view.zoom() + 1);
+    MapViewport v = view();
+    v.zoomAround(event->position(), v.zoom() + 1);
     setViewport(v);
     m_pressed = true;
     m_swallowRelease = true;
@@ -846,8 +853,8 @@ void MapView::wheelEvent(QWheelEvent *event)
     m_wheelRest %= 120;
     if (steps == 0)
         return;
-    MapViewport v = m_view;
-    v.zoomAround(event->position(), m_view.zoom() + steps);
+    MapViewport v = view();
+    v.zoomAround(event->position(), v.zoom() + steps);
     setViewport(v);
 }
 

@@ -25,7 +25,7 @@ public:
     ~MapView() override;
 
     // View.
-    const MapViewport &viewport() const { return m_view; }
+    const MapViewport &viewport() const { return view(); }
     GeoPoint center() const { return m_view.center(); }
     void setCenter(const GeoPoint &p);
     void setCenter(double lat, double lon) { setCenter({lat, lon}); }
@@ -40,8 +40,8 @@ public:
     int maxZoom() const { return m_view.maxZoom(); }
     void fitBounds(const GeoBounds &bounds, int padding = 16);
     void fitBounds(const QList<GeoPoint> &points, int padding = 16);
-    GeoPoint toGeo(const QPointF &pixel) const { return m_view.toGeo(pixel); }
-    QPointF toPixel(const GeoPoint &p) const { return m_view.toPixel(p); }
+    GeoPoint toGeo(const QPointF &pixel) const { return view().toGeo(pixel); }
+    QPointF toPixel(const GeoPoint &p) const { return view().toPixel(p); }
 
     // Interaction switches.
     void setDraggable(bool on) { m_draggable = on; }
@@ -126,6 +126,8 @@ private:
         bool insert = false;
     };
 
+    // The viewport at the widget's current size (a hidden widget gets no resize events).
+    const MapViewport &view() const;
     void applyZoomLimits();
     void setViewport(const MapViewport &view);
     void shapeAdded(MapShape *shape);
@@ -141,7 +143,7 @@ private:
     void setHovered(MapShape *shape);
     void onTileReady(const QString &key);
 
-    MapViewport m_view;
+    mutable MapViewport m_view;
     int m_userMinZoom = MapViewport::LowestZoom;
     int m_userMaxZoom = MapViewport::HighestZoom;
     TileSource m_source;

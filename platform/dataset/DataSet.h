@@ -1,0 +1,370 @@
+#pragma once
+// Datasets: named typed fields over rows, with a cursor, edit states, events and a filter.
+//
+// Every query (SqlQuery), memory table (MemTable) and clone cursor (CloneCursor) of the program
+// is a DataSet. The usual forms:
+//
+//     // read the current row
+//     ds->field("NOMBRE").asString();   ds->field("CODIGO").asInteger();   ds->field("X").isNull();
+//
+//     // walk every row (hold the Field& outside the loop when the loop is long)
+//     Field &lat = ds->field("LAT");
+//     for (ds->first(); !ds->eof(); ds->next())
+//         total += lat.asFloat();
+//
+//     // change rows
+//     ds->edit();   ds->field("GRUPO").setValue(5);   ds->post();
+//     ds->append(); ds->field("ID").setValue("A1");   ds->post();
+//     ds->remove();
+//
+// Cursor rules (the classic ones):
+// - open() and first() put the cursor on the first row and set bof(); an empty dataset has
+//   bof() and eof() both true.
+// - next() on the last row sets eof() and stays on the last row, so reading at eof() reads the
+//   last row; prior() on the first row sets bof(). Moving at eof()/bof() further does nothing.
+// - last() puts the cursor on the last row and sets eof().
+// - recNo() is 1-based within the rows the filter lets through; 0 when there are none.
+// - Moving, refreshing or closing while a row is being edited first posts it when a value was
+//   set (cancels it otherwise; close() always cancels).
+//
+// States: Inactive, Browse, Edit (edit()), Insert (append(): new row at the end; insert(): new
+// row before the current one). Values set in Edit/Insert go to an edit buffer; post() stores
+// them, cancel() drops them. edit() on an empty dataset starts an append, as the classic rule
+// says. A failing post() or remove() (an exception from beforePost/beforeDelete, the database,
+// or `throw AbortOperation{}` for a silent abort) leaves rows and state as they were and lets
+// the exception reach the caller.
+//
+// Events are plain functions (`ds->afterPost = [this](DataSet &d) { ... };`). Calculated fields
+// are filled by onCalcFields when first read for a row and kept until that row changes; lookup
+// fields read another dataset without moving its cursor.
+//
+// disableControls()/enableControls() stop and resume the signals that grids (DataSetModel)
+// follow; events still fire. Bookmarks survive changes of other rows and refreshes by key; a
+// bookmark whose row is gone leads to the nearest row. The filter is a function of the dataset
+// evaluated for each row (read the row through field() as usual).
+//
+// Field names are matched ignoring case. All of it runs on the user-interface thread.
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DataSet;
+class RowStore;
+struct Row;
+struct CalcBlock;
+
+enum class FieldType { String, Integer, LargeInt, Float, Boolean, DateTime, Date, Time, Blob };
+enum class FieldKind { Data, Calculated, Lookup };
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// Options of locate() and lookup().
+enum class LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
+
+// One column of a dataset. Reads give the current row (the edit buffer while editing).
+// Conversions: a null value reads as "", 0, false or an invalid date; asString() gives the
+// classic text (numbers in the general form, dates "dd/MM/yyyy hh:mm:ss" without the time at
+// midnight, booleans "True"/"False").
+class Field {
+public:
+    Field(const Field &) = delete;
+    Field &operator=(const Field &) = delete;
+
+    const QString &name() const { return m_name; }
+    FieldType type() const { return m_type; }
+    FieldKind kind() const { return m_kind; }
+    // Declared length of a text field (0 when not given); not enforced here.
+    int size() const { return m_size; }
+    DataSet &dataSet() const { return *m_ds; }
+
+    QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
+    void setDisplayLabel(const QString &label) { m_label = label; }
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool visible) { m_visible = visible; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
+    QVariant value() const;
+    bool isNull() const;
+    QString asString() const;
+    int asInteger() const;
+    qint64 asLargeInt() const;
+    double asFloat() const;
+    bool asBoolean() const;
+    QDateTime asDateTime() const;
+    QDate asDate() const;
+    QTime asTime() const;
+    QByteArray asBytes() const;
+    // The stored value before the current edit (null while inserting).
+    QVariant oldValue() const;
+
+    // Sets the value in the edit buffer, converted to the field's type. Throws Exception when
+    // the dataset is not in Edit/Insert, the field is read-only, or the value does not convert
+    // (the buffer then keeps its previous value). Calculated fields are set only inside
+    // onCalcFields. A null QVariant sets null.
+    void setValue(const QVariant &value);
+    void clear() { setValue(QVariant()); }
+
+    // Conversion rules used by setValue and by locate(): `value` as this type, or throws.
+    static QVariant convert(const QVariant &value, FieldType type, const QString &fieldName = {});
+    // The classic text of a value of a type.
+    static QString text(const QVariant &value, FieldType type);
+
+private:
+    friend class DataSet;
+    Field(DataSet *ds, QString name, FieldType type, FieldKind kind, int size);
+
+    DataSet *m_ds;
+    QString m_name;
+    FieldType m_type;
+    FieldKind m_kind;
+    int m_size;
+    QString m_label;
+    bool m_visible = true;
+    bool m_readOnly = false;
+    bool m_declared = false;  // added by addField before open
+    int m_column = -1;        // data: index in the row; calculated: index in the calc block
+    // lookup definition
+    QStringList m_keyFields;
+    DataSet *m_lookupDataSet = nullptr;
+    QStringList m_lookupKeys;
+    QString m_lookupResult;
+};
+
+// A remembered row; see DataSet::bookmark().
+struct Bookmark {
+    quint64 id = 0;
+    int storeIndex = -1;
+    bool isValid() const { return id != 0; }
+};
+
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    ~DataSet() override;
+
+    // --- fields -------------------------------------------------------------------------
+    // Data field: the structure of a memory table, or the type, size and label of a query
+    // column (declared columns must exist in the result). Only while inactive.
+    Field &addField(const QString &name, FieldType type, int size = 0);
+    // Calculated field, filled by onCalcFields.
+    Field &addCalculated(const QString &name, FieldType type, int size = 0);
+    // Lookup field: the value of `resultField` of the row of `lookupDataSet` whose
+    // `lookupKeyFields` equal this row's `keyFields` ("A;B" for several), null when none.
+    Field &addLookup(const QString &name, FieldType type, int size, const QString &keyFields,
+                     DataSet *lookupDataSet, const QString &lookupKeyFields, const QString &resultField);
+    // Throws Exception when there is no such field.
+    Field &field(const QString &name) const;
+    Field *findField(const QString &name) const;
+    // Every field in order: data fields, then calculated and lookup fields as declared.
+    const QList<Field *> &fields() const { return m_fields; }
+    int fieldCount() const { return int(m_fields.size()); }
+
+    // --- open, close ----------------------------------------------------------------------
+    void open();
+    void close();
+    // Reads the rows again (a query re-runs; calculated fields are recomputed); the cursor
+    // stays on the same row when it still exists.
+    void refresh();
+    bool active() const { return m_state != DataSetState::Inactive; }
+    DataSetState state() const { return m_state; }
+    bool modified() const { return m_modified; }
+
+    // --- cursor ---------------------------------------------------------------------------
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const;
+    bool bof() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    int recordCount() const;
+    int recNo() const;
+    // Moves to row `recNo` (1-based, kept within the rows).
+    void setRecNo(int recNo);
+    // Moves to the first row whose `fieldNames` ("A;B") equal `values` (one value, or a
+    // QVariantList for several fields); false (cursor unmoved) when none.
+    bool locate(const QString &fieldNames, const QVariant &values, LocateOptions options = {});
+    // The `resultFields` ("A;B" gives a QVariantList) of the first row matching, without
+    // moving the cursor; null when none.
+    QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields);
+
+    Bookmark bookmark() const;
+    // Back to the bookmarked row; when it is gone (or filtered out), to the nearest row.
+    void gotoBookmark(const Bookmark &bookmark);
+    bool bookmarkValid(const Bookmark &bookmark) const;
+
+    // --- editing --------------------------------------------------------------------------
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    // Deletes the current row (cancels an insert). Throws on an empty dataset.
+    void remove();
+    // append() + values in data-field order + post().
+    void appendRecord(const QVariantList &values);
+
+    // --- filter ---------------------------------------------------------------------------
+    void setFilter(std::function<bool(DataSet &)> filter);
+    void setFiltered(bool filtered);
+    bool filtered() const { return m_filtered; }
+
+    // --- controls -------------------------------------------------------------------------
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // --- events ---------------------------------------------------------------------------
+    std::function<void(DataSet &)> onNewRecord;
+    std::function<void(DataSet &)> beforePost;
+    std::function<void(DataSet &)> afterPost;
+    std::function<void(DataSet &)> beforeDelete;
+    std::function<void(DataSet &)> afterDelete;
+    std::function<void(DataSet &)> afterOpen;
+    std::function<void(DataSet &)> afterScroll;
+    std::function<void(DataSet &)> onCalcFields;
+
+    // --- for grids --------------------------------------------------------------------------
+    // Value of `field` in row `row` (0-based among the filtered rows), without moving.
+    QVariant valueAt(int row, const Field &field);
+
+Q_SIGNALS:
+    // Row indexes are 0-based among the filtered rows. None is emitted while controls are
+    // disabled; enableControls() then emits dataReset().
+    void rowsInserted(int first, int count);
+    void rowsRemoved(int first, int count);
+    void rowsChanged(int first, int last);
+    void dataReset();
+    void currentRowChanged(int row);
+
+protected:
+    explicit DataSet(const QString &name = {}, QObject *parent = nullptr);
+
+    enum class WriteKind { Insert, Update, Delete };
+    struct ColumnDef {
+        QString name;
+        FieldType type = FieldType::String;
+        int size = 0;
+        QString table;
+        bool autoValue = false;
+    };
+
+    // Subclass hooks. doOpen() fills the store (default: an empty table of the declared data
+    // fields); doRefresh() reloads it (default: nothing beyond recomputing calculated fields).
+    virtual void doOpen();
+    virtual void doClose();
+    virtual void doRefresh();
+    // Refuses (throws) a change the dataset cannot make. Default: any change is allowed.
+    virtual void checkCanModify(WriteKind kind) const;
+    // Writes a change before the rows take it (a query writes the database). `values` holds
+    // the new data columns (insert, update) and may be completed (a generated key); `oldValues`
+    // the stored columns (update, delete), null for an insert; `assigned` marks the columns set
+    // since the edit began. Throwing refuses the change.
+    virtual void writeRow(WriteKind kind, std::vector<QVariant> &values, const QVariant *oldValues,
+                          const std::vector<bool> &assigned);
+
+    // Store access for subclasses.
+    // Replaces the rows (and columns) every cursor of the store sees; `keepPositions` keeps each
+    // cursor on the row with the same identity when there is one.
+    void resetStore(std::vector<ColumnDef> columns, std::vector<Row *> rows, bool active, bool keepPositions);
+    const std::vector<ColumnDef> &columns() const;
+    const std::vector<Row *> &storeRows() const;
+    Row *newRow() const;
+    void shareStore(DataSet &source);
+    quint64 changeStamp() const;
+    // The declared data fields, in order.
+    QList<Field *> declaredFields() const;
+    // Makes `columns` the declared data fields (kept fields by name, others added); declared
+    // fields not named are dropped. Only while inactive.
+    void setDeclaredStructure(const std::vector<ColumnDef> &columns);
+    // Finds the old ids of rows whose key columns match, so bookmarks survive a reload.
+    void keepRowIdentities(std::vector<Row *> &newRows, const QList<int> &keyColumns) const;
+    static void destroyRows(std::vector<Row *> &rows);
+    static QVariant *rowValues(Row *row);
+    QString label() const;
+
+private:
+    friend class Field;
+    friend class RowStore;
+
+    // store notifications
+    void storeInserted(int index, Row *row);
+    void storeRemoved(int index, Row *row);
+    void storeChanged(int index);
+    void storeAboutToReset();
+    void storeReset(bool keepPositions);
+    void rebindFields();
+
+    const std::vector<Row *> &view() const;
+    void ensureView() const;
+    int viewIndexOf(const Row *row) const;
+    int nearestViewIndex(int storeIndex) const;
+    bool accepts(Row *row);
+    Row *currentRow() const;
+    void setPosition(int pos);
+    void scrolled();
+    void checkActive() const;
+    void checkBrowseMode();
+    void startInsert(bool atEnd);
+    void leaveEdit();
+    DataSet *writer() const;
+
+    const QVariant *dataContext() const;
+    QVariant readValue(const Field &f) const;
+    QVariant calcValue(const Field &f) const;
+    QVariant lookupValue(const Field &f) const;
+    void computeCalc(CalcBlock &block, Row *row) const;
+    CalcBlock *blockFor(Row *row) const;
+    void dropCalcBlocks();
+    std::vector<Field *> resolve(const QString &names) const;
+    int findRow(const std::vector<Field *> &keys, const QVariantList &values, LocateOptions options);
+    void emitReset();
+
+    QList<Field *> m_fields;
+    std::vector<std::unique_ptr<Field>> m_owned;
+    std::vector<Field *> m_columnFields;  // data field of each store column
+    std::shared_ptr<RowStore> m_store;
+    DataSetState m_state = DataSetState::Inactive;
+
+    // cursor
+    mutable int m_pos = -1;
+    mutable Row *m_cur = nullptr;
+    mutable int m_lostIndex = -1;
+    quint64 m_resetId = 0;
+    int m_resetIndex = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+
+    // edit buffer
+    std::vector<QVariant> m_buffer;
+    std::vector<bool> m_assigned;
+    Row *m_editRow = nullptr;
+    int m_insertIndex = -1;
+    bool m_modified = false;
+    mutable std::unique_ptr<CalcBlock> m_editCalc;
+    quint32 m_editVersion = 0;
+
+    // calculated fields
+    int m_calcCount = 0;
+    mutable Row *m_readRow = nullptr;
+    mutable CalcBlock *m_calcTarget = nullptr;
+
+    // filter
+    std::function<bool(DataSet &)> m_filter;
+    bool m_filtered = false;
+    mutable std::vector<Row *> m_view;
+    mutable bool m_viewDirty = true;
+
+    int m_disableCount = 0;
+    bool m_pendingReset = false;
+};

@@ -1,5 +1,7 @@
 #include "usinocastel.h"
 
+#include "base/Clock.h"
+#include "base/Convert.h"
 #include "base/Errors.h"
 #include "base/Numbers.h"
 #include "dTesviCore.h"
@@ -955,3 +957,642 @@ void Tsinocastel::datos_PIDS(QString cadena, QStringList &PIDs, bool snatshop)
         registrar(QStringLiteral("PIDS"), Exception(QStringLiteral("error desconocido")));
     }
 }
+
+// =============================================================================================
+// 213G frames
+
+namespace {
+
+constexpr int kDesfaseMin = 300; // device times are UTC; local time is kept 300 minutes earlier
+
+const QString kCeros = QStringLiteral("000000000000");
+
+Exception errorTrama(const QString &mensaje)
+{
+    return Exception(mensaje, QStringLiteral("EConvertError"));
+}
+
+quint32 le(const QByteArray &b, qsizetype pos, int n)
+{
+    quint32 v = 0;
+    for (int i = 0; i < n; ++i)
+        v |= quint32(quint8(b.at(pos + i))) << (8 * i);
+    return v;
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+QString hexTexto(const QByteArray &b) { return QString::fromLatin1(b.toHex().toUpper()); }
+
+// A 2-byte code sent little-endian, as four hex digits (bytes 0C 21 are "210C").
+QString codigoLE(const QByteArray &b, qsizetype pos) { return hex2(quint8(b.at(pos + 1))) + hex2(quint8(b.at(pos))); }
+
+// Device date-times are plain values: no time zone, no daylight saving.
+QDateTime fechaSimple(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::UTC); }
+
+QDateTime ahoraLocal()
+{
+    const QDateTime ahora = Clock::now();
+    return fechaSimple(ahora.date(), ahora.time());
+}
+
+QString fechaTexto(const QDateTime &f) { return Convert::dateTimeToStr(f); }
+
+// Leading and trailing control characters and blanks removed.
+QString recortar(const QString &s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && s.at(a).unicode() <= ' ')
+        ++a;
+    while (b > a && s.at(b - 1).unicode() <= ' ')
+        --b;
+    return s.mid(a, b - a);
+}
+
+QString lineasTexto(const QStringList &lineas)
+{
+    QString s;
+    for (const QString &l : lineas)
+        s += l + QStringLiteral("\r\n");
+    return s;
+}
+
+} // namespace
+
+// The frame's bytes, read from the front; every read checks that the bytes are there. Once the
+// header is read, the data reads stop before the checksum and the closing 0D 0A.
+class Tsinocastel::TTrama {
+public:
+    explicit TTrama(QByteArray datos) : m_datos(std::move(datos)), m_fin(m_datos.size()) {}
+
+    qsizetype restantes() const { return m_fin - m_pos; }
+    void reservar_final(qsizetype n) { m_fin = qMax(m_pos, m_datos.size() - n); }
+
+    QByteArray ver(qsizetype n, const char *campo) const { return leer(n, campo, m_fin); }
+    QByteArray tomar(qsizetype n, const char *campo)
+    {
+        QByteArray b = ver(n, campo);
+        m_pos += n;
+        return b;
+    }
+    quint32 numero(int n, const char *campo) { return le(tomar(n, campo), 0, n); }
+    quint8 u8(const char *campo) { return quint8(numero(1, campo)); }
+
+    // A text ended by a zero byte; the zero is removed too.
+    QByteArray texto(const char *campo)
+    {
+        const qsizetype fin = m_datos.indexOf('\0', m_pos);
+        if (fin < 0 || fin >= m_fin)
+            throw errorTrama(QStringLiteral("Trama incompleta: %1 sin byte final 00").arg(QLatin1String(campo)));
+        QByteArray b = m_datos.mid(m_pos, fin - m_pos);
+        m_pos = fin + 1;
+        return b;
+    }
+    // All the data left.
+    QByteArray resto() { return tomar(restantes(), "datos"); }
+    // The two bytes after the data, not removed.
+    QByteArray checksum() const { return leer(2, "checksum", m_datos.size()); }
+
+    void anteponer(quint8 b)
+    {
+        m_datos.insert(m_pos, char(b));
+        ++m_fin;
+    }
+
+private:
+    QByteArray leer(qsizetype n, const char *campo, qsizetype fin) const
+    {
+        if (n < 0 || n > fin - m_pos)
+            throw errorTrama(QStringLiteral("Trama incompleta: %1 necesita %2 bytes y quedan %3")
+                                 .arg(QLatin1String(campo))
+                                 .arg(n)
+                                 .arg(fin - m_pos));
+        return m_datos.mid(m_pos, n);
+    }
+
+    QByteArray m_datos;
+    qsizetype m_fin;
+    qsizetype m_pos = 0;
+};
+
+struct Tsinocastel::TCabecera {
+    char version = 0;
+    QByteArray id;      // the 20 bytes as received, for replies
+    QString id_texto;   // trimmed, for records
+    QString tipo;       // "1001" and so on
+};
+
+struct Tsinocastel::TGps {
+    double lat = 0;
+    double lon = 0;
+    double vel = 0;
+    double rumbo = 0;
+    QDateTime fecha;
+    bool fix = false;
+};
+
+struct Tsinocastel::TStat {
+    QDateTime fecha1;
+    QDateTime fecha2;
+    qint32 contador1 = 0;
+    qint32 contador2 = 0;
+    double combustible1 = 0;
+    double combustible2 = 0;
+    QString estado = kCeros;
+};
+
+struct Tsinocastel::TExtraccion {
+    const char *codigo;
+    const char *inicio;
+    const char *fin; // nullptr: up to the end of the line
+    bool mayusculas; // the end marker is searched in the upper-cased line
+    const char *log;
+};
+
+bool Tsinocastel::datos_gps(TTrama &t, TGps &g)
+{
+    g = TGps{};
+    g.fecha = ahoraLocal();
+    try {
+        // A count of 0 carries no item; the later fields follow the count byte.
+        if (t.u8("GPS") == 0)
+            return true;
+        const QByteArray item = t.tomar(19, "GPS");
+        const int dia = quint8(item.at(0)), mes = quint8(item.at(1)), anio = quint8(item.at(2));
+        const int hora = quint8(item.at(3)), minuto = quint8(item.at(4)), segundo = quint8(item.at(5));
+        const QDate fecha(2000 + anio, mes, dia);
+        if (dia < 1 || dia > 31 || mes < 1 || mes > 12 || anio > 99 || hora > 23 || minuto > 59 || segundo > 59
+            || !fecha.isValid()) {
+            // Read as a count of 0; the item's bytes are passed over.
+            registrar(QStringLiteral("GPS datos sinocastel"),
+                      errorTrama(QStringLiteral("Fecha GPS inválida: %1").arg(hexTexto(item.left(6)))));
+            return true;
+        }
+        double lat = le(item, 6, 4) / 3600000.0;
+        double lon = le(item, 10, 4) / 3600000.0;
+        const quint8 banderas = quint8(item.at(18));
+        if (!(banderas & 0x01))
+            lon = -lon;
+        if (!(banderas & 0x02))
+            lat = -lat;
+        g.lat = lat;
+        g.lon = lon;
+        g.vel = Numbers::roundTo(le(item, 14, 2) * 0.036, 2);
+        g.rumbo = le(item, 16, 2) / 10.0;
+        g.fix = (banderas & 0x0C) == 0x0C;
+        g.fecha = fechaSimple(fecha, QTime(hora, minuto, segundo)).addSecs(-kDesfaseMin * 60);
+        return true;
+    } catch (const std::exception &e) {
+        registrar(QStringLiteral("GPS datos sinocastel"), e);
+    }
+    return false;
+}
+
+void Tsinocastel::leer_gps(TTrama &t, TGps &g)
+{
+    if (!datos_gps(t, g))
+        throw errorTrama(QStringLiteral("Bloque GPS ilegible"));
+}
+
+bool Tsinocastel::datos_stat(const QByteArray &bloque, TStat &s)
+{
+    try {
+        if (bloque.size() != 34)
+            throw errorTrama(QStringLiteral("Bloque de estado de %1 bytes").arg(bloque.size()));
+        s.fecha1 = fecha_base.addMSecs(qint64(le(bloque, 0, 4)) * 1000).addSecs(-kDesfaseMin * 60);
+        s.fecha2 = fecha_base.addMSecs(qint64(le(bloque, 4, 4)) * 1000).addSecs(-kDesfaseMin * 60);
+        s.contador1 = qint32(le(bloque, 8, 4));
+        s.contador2 = qint32(le(bloque, 12, 4));
+        s.combustible1 = qint32(le(bloque, 16, 4)) / 100.0;
+        s.combustible2 = le(bloque, 20, 2) / 100.0;
+        s.estado = kCeros;
+        if (quint8(bloque.at(24)) & 0x04)
+            s.estado[4] = QLatin1Char('1');
+        return true;
+    } catch (const std::exception &e) {
+        registrar(QStringLiteral("Stat datos"), e);
+        return false;
+    }
+}
+
+void Tsinocastel::leer_stat(TTrama &t, TStat &s)
+{
+    if (!datos_stat(t.tomar(34, "estado"), s))
+        throw errorTrama(QStringLiteral("Bloque de estado ilegible"));
+}
+
+QString Tsinocastel::nombre_alarma(const QString &tipo)
+{
+    static const ValorTexto alarmas[] = {
+        {0x01, "EXCESO DE VELOCIDAD"},
+        {0x02, "BATERIA BAJA"},
+        {0x03, "ALARMA DE TEMPERATURA"},
+        {0x04, "EXCESO DE ACELERACION"},
+        {0x05, "FRENADO BRUSCO"},
+        {0x06, "PARO CON MOTOR ENCENDIDO"},
+        {0x07, "REMOLQUE"},
+        {0x08, "EXCESO DE RPM"},
+        {0x09, "ODB2 ENCENDIDO"},
+        {0x0A, "EMISION DE GASES"},
+        {0x0B, "CAMBIO RAPIDO DE CARRIL"},
+        {0x0C, "GIRO BRUSCO"},
+        {0x0D, "FATIGA DE MANEJO"},
+        {0x0E, "ODB2 APAGADO"},
+        {0x0F, "GEOCERCAS"},
+        {0x10, "BOTON SOS"},
+        {0x11, "ALARMA DE CHOQUE"},
+        {0x12, "ALARMA DE SABOTAJE"},
+        {0x13, "ALARMA ENTRADA ILEGAL"},
+        {0x14, "ALARMA INGNIGTION ILEGAL"},
+        {0x15, "CABLE CORTADO OBD"},
+        {0x16, "MOTOR ENCENDIDO"},
+        {0x17, "MOTOR APAGADO"},
+        {0x18, "CHEQUEAR MOTOR"},
+    };
+    for (const ValorTexto &a : alarmas)
+        if (hex2(quint8(a.valor)) == tipo)
+            return QString::fromLatin1(a.texto);
+    return QStringLiteral("POSICION");
+}
+
+QString Tsinocastel::registro_posicion(const QString &evento, const TCabecera &c, const TGps &g, const TStat *s,
+                                       const QString &clase)
+{
+    const QString cero = QStringLiteral("0");
+    return lineasTexto({
+        evento,
+        c.id_texto,
+        c.tipo,
+        numero(g.lat),
+        numero(g.lon),
+        numero(g.vel),
+        numero(g.rumbo),
+        fechaTexto(g.fecha),
+        clase,
+        cero,
+        cero,
+        QStringLiteral("213OBD2"),
+        s ? s->estado : kCeros,
+        cero,
+        cero,
+        cero,
+        cero,
+        g.fix ? QStringLiteral("1") : cero,
+        fechaTexto(s ? s->fecha1 : fecha_base),
+        fechaTexto(s ? s->fecha2 : fecha_base),
+        s ? QString::number(s->contador1) : cero,
+        s ? QString::number(s->contador2) : cero,
+        s ? numero(s->combustible1) : cero,
+        s ? numero(s->combustible2) : cero,
+    });
+}
+
+namespace {
+
+QByteArray respuesta(const char *longitud, char version, const QByteArray &id, const char *tipo,
+                     const QByteArray &cuerpo, const QByteArray &checksum)
+{
+    return QByteArray("\x40\x40", 2) + QByteArray(longitud, 2) + version + id + QByteArray(tipo, 2) + cuerpo
+           + checksum + QByteArray("\r\n");
+}
+
+} // namespace
+
+void Tsinocastel::procesar_1001(const TCabecera &c, TTrama &t, QByteArray &resp, QString &cadena)
+{
+    TStat s;
+    leer_stat(t, s);
+    TGps g;
+    leer_gps(t, g);
+    t.texto("texto 1");
+    t.texto("texto 2");
+    t.tomar(2 * qsizetype(t.numero(2, "cantidad de parámetros")), "parámetros");
+    const QByteArray checksum = t.checksum();
+    const qint64 segundos = fecha_base.secsTo(ahoraLocal()) + kDesfaseMin * 60;
+    resp = respuesta("\x29\x00", c.version, c.id, "\x90\x01", QByteArray("\xFF\xFF\xFF\xFF\x00\x00", 6) + le32(quint32(segundos)),
+                     checksum);
+    cadena = registro_posicion(QStringLiteral("POSICION"), c, g, &s, QStringLiteral("0"));
+}
+
+void Tsinocastel::procesar_1002(const TCabecera &c, TTrama &t, QByteArray &, QString &cadena)
+{
+    TStat s;
+    leer_stat(t, s);
+    TGps g;
+    leer_gps(t, g);
+    t.checksum();
+    cadena = registro_posicion(QStringLiteral("ENTRA A MODO DORMIDO"), c, g, &s, QStringLiteral("0"));
+}
+
+void Tsinocastel::procesar_1003(const TCabecera &c, TTrama &t, QByteArray &resp, QString &cadena)
+{
+    resp = respuesta("\x1F\x00", c.version, c.id, "\x90\x03", {}, t.checksum());
+    cadena = lineasTexto({QStringLiteral("CANCELACION"), c.id_texto, c.tipo});
+}
+
+void Tsinocastel::procesar_4001(const TCabecera &c, TTrama &t, QByteArray &, QString &cadena)
+{
+    t.tomar(1, "byte inicial");
+    TStat s;
+    leer_stat(t, s);
+    TGps g;
+    leer_gps(t, g);
+    t.tomar(2 * qsizetype(t.u8("cantidad")), "elementos");
+    t.checksum();
+    cadena = registro_posicion(QStringLiteral("POSICION"), c, g, &s, QStringLiteral("0"));
+}
+
+QStringList Tsinocastel::leer_4002(TTrama &t)
+{
+    t.tomar(2, "reservado");
+    const int n = t.u8("cantidad de códigos");
+    const QByteArray codigos = t.tomar(2 * qsizetype(n), "códigos");
+    QStringList pids;
+    for (int i = 0; i < n; ++i)
+        pids << codigoLE(codigos, 2 * i);
+    const int grupos = t.u8("grupos");
+    const int tamano = t.u8("tamaño");
+    datos_PIDS(hexTexto(t.tomar(qsizetype(grupos) * tamano, "valores")), pids, false);
+    return pids;
+}
+
+void Tsinocastel::procesar_4002(const TCabecera &c, TTrama &t, QByteArray &, QString &cadena)
+{
+    TStat s;
+    leer_stat(t, s);
+    const QStringList pids = leer_4002(t);
+    cadena = lineasTexto({
+        QStringLiteral("PIDS INFO"),
+        c.id_texto,
+        c.tipo,
+        QString::number(pids.size()),
+        fechaTexto(s.fecha2),
+        obtener_RPM(pids),
+        obtener_odometro(pids),
+        obtener_gas(pids),
+        obtener_temp(pids),
+        QString::number(s.contador1),
+        QString::number(s.contador2),
+        fechaTexto(s.fecha1),
+    });
+}
+
+void Tsinocastel::procesar_4002_ZEB(const TCabecera &c, TTrama &t, QByteArray &, QString &cadena)
+{
+    TStat s;
+    leer_stat(t, s);
+    const QStringList pids = leer_4002(t);
+    cadena = lineasTexto({
+        QStringLiteral("PIDS INFO"),
+        c.id_texto,
+        c.tipo,
+        QString::number(pids.size()),
+        fechaTexto(s.fecha2),
+        obtener_04(pids),
+        obtener_05(pids),
+        obtener_RPM(pids),
+        obtener_vel(pids),
+        obtener_0F(pids),
+        obtener_10(pids),
+        obtener_11(pids),
+        obtener_14_A(pids),
+        obtener_14_B(pids),
+        obtener_33(pids),
+        obtener_43(pids),
+        obtener_44(pids),
+        obtener_0B(pids),
+    });
+}
+
+void Tsinocastel::procesar_4004(const TCabecera &, TTrama &t, QByteArray &, QString &cadena)
+{
+    TStat s;
+    leer_stat(t, s);
+    const int n = t.u8("cantidad de códigos");
+    const QByteArray codigos = t.tomar(2 * qsizetype(n), "códigos");
+    QStringList lineas;
+    for (int i = 0; i < n; ++i)
+        lineas << codigoLE(codigos, 2 * i);
+    cadena = lineasTexto(lineas);
+}
+
+void Tsinocastel::procesar_4005(const TCabecera &c, TTrama &t, QByteArray &, QString &cadena)
+{
+    TStat s;
+    leer_stat(t, s);
+    t.tomar(1, "byte inicial");
+    // The snapshot runs up to the checksum and the closing 0D 0A.
+    const QByteArray foto = t.resto();
+    if (foto.isEmpty())
+        throw errorTrama(QStringLiteral("Trama incompleta: foto instantánea sin cantidad"));
+    const int n = quint8(foto.at(0));
+    QStringList pids;
+    datos_PIDS(hexTexto(foto), pids, true);
+    cadena = lineasTexto({
+        QStringLiteral("PIDS SNATSHOP"),
+        c.id_texto,
+        c.tipo,
+        QString::number(n),
+        fechaTexto(s.fecha2),
+        obtener_RPM(pids),
+        obtener_odometro(pids),
+        obtener_gas(pids),
+        obtener_temp(pids),
+        n == 0 ? QString() : hexTexto(foto),
+        QString::number(s.contador1),
+        QString::number(s.contador2),
+        fechaTexto(s.fecha1),
+    });
+}
+
+void Tsinocastel::procesar_4006(const TCabecera &c, TTrama &t, QByteArray &, QString &cadena)
+{
+    TStat s;
+    leer_stat(t, s);
+    t.tomar(1, "byte inicial");
+    const int n = t.u8("cantidad de códigos");
+    const QByteArray codigos = t.tomar(2 * qsizetype(n), "códigos");
+    QStringList dtcs;
+    for (int i = 0; i < n; ++i)
+        dtcs << codigoLE(codigos, 2 * i);
+    cadena = lineasTexto({
+        QStringLiteral("DTCs INFO"),
+        c.id_texto,
+        c.tipo,
+        QString::number(n),
+        fechaTexto(n > 0 ? s.fecha2 : ahoraLocal()),
+        dtcs.join(QLatin1Char(',')),
+    });
+}
+
+void Tsinocastel::procesar_4007(const TCabecera &c, TTrama &t, QByteArray &resp, QString &cadena)
+{
+    const QByteArray secuencia = t.tomar(4, "secuencia de alarma");
+    TStat s;
+    leer_stat(t, s);
+    TGps g;
+    leer_gps(t, g);
+    const int h = t.u8("cantidad de alarmas");
+    const QByteArray alarmas = t.tomar(6 * qsizetype(h), "alarmas");
+    const QByteArray checksum = t.checksum();
+    QString evento = QStringLiteral("POSICION");
+    QString clase = QStringLiteral("0");
+    if (h > 0) {
+        const QString tipo = hex2(quint8(alarmas.at(1)));
+        evento = nombre_alarma(tipo);
+        static const QStringList graves{"03", "0E", "10", "11", "18"};
+        clase = graves.contains(tipo) ? QStringLiteral("1") : QStringLiteral("2");
+    }
+    resp = respuesta("\x23\x00", c.version, c.id, "\xC0\x07", secuencia, checksum);
+    cadena = registro_posicion(evento, c, g, &s, clase);
+}
+
+void Tsinocastel::procesar_4009(const TCabecera &c, TTrama &t, QByteArray &, QString &cadena)
+{
+    t.tomar(4, "fecha");
+    t.anteponer(1); // the item comes without its count byte
+    TGps g;
+    leer_gps(t, g);
+    cadena = registro_posicion(QStringLiteral("POSICION"), c, g, nullptr, QStringLiteral("0"));
+}
+
+void Tsinocastel::procesar(const char *log, const TCabecera &c, TTrama &t, QByteArray &resp, QString &cadena,
+                           THandler h)
+{
+    try {
+        (this->*h)(c, t, resp, cadena);
+    } catch (const std::exception &e) {
+        registrar(QString::fromLatin1(log), e);
+    }
+}
+
+QByteArray Tsinocastel::despachar(const QByteArray &datos, QString &cadena_resp, bool zeb)
+{
+    QByteArray resp;
+    cadena_resp.clear();
+    TTrama t(datos);
+    t.tomar(4, "cabecera"); // 40 40 and the length, which is not checked
+    TCabecera c;
+    c.version = char(t.u8("versión"));
+    c.id = t.tomar(20, "identificador");
+    c.id_texto = recortar(QString::fromLatin1(c.id));
+    c.tipo = hexTexto(t.tomar(2, "tipo"));
+    t.reservar_final(4);
+
+    struct Tipo {
+        const char *tipo;
+        const char *log;
+        THandler normal;
+        THandler variante; // nullptr: not handled by the variant
+    };
+    static const Tipo tipos[] = {
+        {"1001", "213G1001", &Tsinocastel::procesar_1001, &Tsinocastel::procesar_1001},
+        {"1002", "213G1002", &Tsinocastel::procesar_1002, &Tsinocastel::procesar_1002},
+        {"1003", "213G1003", &Tsinocastel::procesar_1003, nullptr},
+        {"4001", "213G4001", &Tsinocastel::procesar_4001, &Tsinocastel::procesar_4001},
+        {"4002", "213G4002", &Tsinocastel::procesar_4002, &Tsinocastel::procesar_4002_ZEB},
+        {"4004", "213G4004", &Tsinocastel::procesar_4004, nullptr},
+        {"4005", "213G4005", &Tsinocastel::procesar_4005, nullptr},
+        {"4006", "213G4006", &Tsinocastel::procesar_4006, nullptr},
+        {"4007", "213G4007", &Tsinocastel::procesar_4007, &Tsinocastel::procesar_4007},
+        {"4009", "213G4009", &Tsinocastel::procesar_4009, &Tsinocastel::procesar_4009},
+    };
+    for (const Tipo &tp : tipos) {
+        if (c.tipo != QLatin1String(tp.tipo))
+            continue;
+        const THandler h = zeb ? tp.variante : tp.normal;
+        if (h)
+            procesar(zeb && h == &Tsinocastel::procesar_4002_ZEB ? "213G4002ZEB" : tp.log, c, t, resp, cadena_resp, h);
+        break;
+    }
+    return resp;
+}
+
+QByteArray Tsinocastel::obd2_213G(const QByteArray &datos, QString &cadena_resp)
+{
+    return despachar(datos, cadena_resp, false);
+}
+
+QByteArray Tsinocastel::obd2_213G_ZEB(const QByteArray &datos, QString &cadena_resp)
+{
+    cadena_resp.clear();
+    try {
+        return despachar(datos, cadena_resp, true);
+    } catch (const std::exception &e) {
+        registrar(QStringLiteral("ZEB"), e);
+    }
+    return {};
+}
+
+QString Tsinocastel::generar_consulta_comando(const QString &id, const QString &comando)
+{
+    try {
+        // A longer identifier would not fit the frame its length field describes.
+        if (id.size() > 20)
+            throw errorTrama(QStringLiteral("Identificador de %1 caracteres, el máximo es 20").arg(id.size()));
+        const int codigo = claveCodigo(comando.toUpper());
+        if (codigo < 0)
+            throw errorConversion(comando);
+        QByteArray f("\x40\x40\x24\x00\x04", 5);
+        for (QChar ch : id)
+            f += char(ch.unicode() & 0xFF);
+        f += QByteArray(20 - id.size(), '\0');
+        f += QByteArray("\x20\x02\x00\x00\x01", 5);
+        f += char(codigo & 0xFF);
+        f += char(codigo >> 8);
+        f += QByteArray("\x00\x00\r\n", 4); // fixed checksum bytes
+        return hexTexto(f);
+    } catch (const std::exception &e) {
+        registrar(QStringLiteral("Consulta comando sinocastel"), e);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value getters
+
+QString Tsinocastel::obtener(const QStringList &PIDs, const TExtraccion &e)
+{
+    try {
+        for (const QString &linea : PIDs) {
+            if (linea.size() < 2 || linea.left(2) != QLatin1String(e.codigo))
+                continue;
+            const QString inicio = QString::fromUtf8(e.inicio);
+            const qsizetype a = linea.indexOf(inicio);
+            qsizetype b = linea.size();
+            if (e.fin)
+                b = (e.mayusculas ? linea.toUpper() : linea).indexOf(QString::fromUtf8(e.fin));
+            if (a < 0 || b < 0)
+                return QStringLiteral("0");
+            const qsizetype desde = a + inicio.size();
+            const QString valor = b > desde ? recortar(linea.mid(desde, b - desde)) : QString();
+            return valor.isEmpty() ? QStringLiteral("0") : valor;
+        }
+    } catch (const std::exception &ex) {
+        registrar(QString::fromLatin1(e.log), ex);
+    }
+    return QStringLiteral("0");
+}
+
+QString Tsinocastel::obtener_04(const QStringList &PIDs) { return obtener(PIDs, {"04", ":", "%", false, "Obtener 04"}); }
+QString Tsinocastel::obtener_05(const QStringList &PIDs) { return obtener(PIDs, {"05", ":", "°C", true, "obtener 05"}); }
+QString Tsinocastel::obtener_0F(const QStringList &PIDs) { return obtener(PIDs, {"0F", ":", "°C", false, "obtener 0f"}); }
+QString Tsinocastel::obtener_10(const QStringList &PIDs) { return obtener(PIDs, {"10", ":", "G/S", true, "Obtener 10"}); }
+QString Tsinocastel::obtener_11(const QStringList &PIDs) { return obtener(PIDs, {"11", ":", "%", false, "Obtener 11"}); }
+QString Tsinocastel::obtener_14_A(const QStringList &PIDs) { return obtener(PIDs, {"14", ":", "V,", true, "Obtener 14_A"}); }
+QString Tsinocastel::obtener_14_B(const QStringList &PIDs) { return obtener(PIDs, {"14", "V,", "%", true, "Obtener 14_B"}); }
+QString Tsinocastel::obtener_33(const QStringList &PIDs) { return obtener(PIDs, {"33", ":", "KPA", true, "Obtener 33"}); }
+QString Tsinocastel::obtener_0B(const QStringList &PIDs) { return obtener(PIDs, {"0B", ":", "KPA", true, "Obtener 0B"}); }
+QString Tsinocastel::obtener_43(const QStringList &PIDs) { return obtener(PIDs, {"43", ":", "%", false, "Obtener 43"}); }
+QString Tsinocastel::obtener_44(const QStringList &PIDs) { return obtener(PIDs, {"44", ":", nullptr, false, "Obtener 44"}); }
+QString Tsinocastel::obtener_gas(const QStringList &PIDs) { return obtener(PIDs, {"2F", ":", "%", false, "Obtener gas"}); }
+QString Tsinocastel::obtener_odometro(const QStringList &PIDs) { return obtener(PIDs, {"31", ":", "KM", true, "Obtener odometro"}); }
+QString Tsinocastel::obtener_RPM(const QStringList &PIDs) { return obtener(PIDs, {"0C", ":", "ROUND", true, "Obtener RPM"}); }
+QString Tsinocastel::obtener_temp(const QStringList &PIDs) { return obtener(PIDs, {"05", ":", "°C", true, "Obtener temp"}); }
+QString Tsinocastel::obtener_vel(const QStringList &PIDs) { return obtener(PIDs, {"0D", ":", "KM/H", true, "Obtener vel"}); }

@@ -1,0 +1,113 @@
+#include "MapaPrincipal.h"
+
+#include "base/Numbers.h"
+#include "base/Settings.h"
+#include "map/MapShapes.h"
+#include "map/MapView.h"
+#include "net/HttpClient.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QUrlQuery>
+#include <mutex>
+
+QList<TileSource> MapaPrincipal::servidores() { return TileSources::mainMap(); }
+
+bool MapaPrincipal::con_trafico(int indice)
+{
+    const QList<TileSource> s = servidores();
+    return indice >= 0 && indice < s.size() && s.at(indice).traffic;
+}
+
+int MapaPrincipal::zoom_maximo(int indice) { return indice == 0 ? 19 : 18; }
+
+int MapaPrincipal::zoom_permitido(int zoom, int maximo)
+{
+    if (zoom > maximo)
+        return maximo;
+    if (zoom < 2)
+        return 2;
+    return zoom;
+}
+
+QString MapaPrincipal::etiqueta(const QString &dispositivo, const QDateTime &fecha, const QString &grupo,
+                                const QString &conductor, const QString &estado, double velocidad)
+{
+    const bool encendido = estado.size() == 12 && estado.at(4) == QLatin1Char('1');
+    return dispositivo + QStringLiteral("$$REPORTE: ") + fecha.toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss"))
+           + QStringLiteral("$$GRUPO: ") + grupo + QStringLiteral("$$CONDUCTOR: ") + conductor
+           + QStringLiteral("$$ESTADO MOTOR: ") + (encendido ? QStringLiteral("ENCENDIDO") : QStringLiteral("APAGADO"))
+           + QStringLiteral("$$VELOCIDAD: ") + Numbers::general(velocidad) + QStringLiteral(" Kms/H");
+}
+
+quint32 MapaPrincipal::color_punto(const QVariant &colorPunto, const QVariant &colorDueno)
+{
+    auto vacio = [](const QVariant &v) { return v.isNull() || v.toString().trimmed().isEmpty(); };
+    if (!vacio(colorPunto))
+        return quint32(colorPunto.toLongLong());
+    if (!vacio(colorDueno))
+        return quint32(colorDueno.toLongLong());
+    return 0x835300;
+}
+
+QString MapaPrincipal::texto_area(double km2) { return Numbers::fixed(km2, 2) + QStringLiteral("  km²"); }
+
+void MapaPrincipal::mostrar_etiquetas(MapView *map, bool visibles)
+{
+    MarkerLabels l;
+    l.property = QStringLiteral("titulo");
+    l.style = MarkerLabels::Style::RoundRect;
+    l.margin = 30;
+    l.minZoom = 0;
+    l.visible = visibles;
+    map->shapes()->setLabels(l);
+}
+
+void MapaPrincipal::mostrar_cercas(MapView *map, bool visibles)
+{
+    map->shapes()->setPolygonsVisible(visibles);
+    map->shapes()->setPolylinesVisible(visibles);
+}
+
+bool MapaPrincipal::leer_respuesta_busqueda(const QByteArray &json, GeoPoint &posicion)
+{
+    const QJsonArray a = QJsonDocument::fromJson(json).array();
+    if (a.isEmpty())
+        return false;
+    const QJsonObject o = a.first().toObject();
+    bool okLat = false, okLon = false;
+    const double lat = o.value(QStringLiteral("lat")).toString().toDouble(&okLat);
+    const double lon = o.value(QStringLiteral("lon")).toString().toDouble(&okLon);
+    if (!okLat || !okLon || lat < -90 || lat > 90 || lon < -180 || lon > 180)
+        return false;
+    posicion = {lat, lon};
+    return true;
+}
+
+bool MapaPrincipal::buscar_direccion(const QString &texto, GeoPoint &posicion)
+{
+    // The public service asks for at most one request a second from a program.
+    static std::mutex lock;
+    static QElapsedTimer ultima;
+    {
+        std::lock_guard guard(lock);
+        if (ultima.isValid() && ultima.elapsed() < 1000)
+            QThread::msleep(quint64(1000 - ultima.elapsed()));
+        ultima.start();
+    }
+    QUrl url(Settings::text(QStringLiteral("mapas/busqueda_url"), QStringLiteral("https://nominatim.openstreetmap.org/search")));
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
+    q.addQueryItem(QStringLiteral("limit"), QStringLiteral("1"));
+    q.addQueryItem(QStringLiteral("q"), texto);
+    url.setQuery(q);
+    HttpRequest r;
+    r.url = url;
+    r.timeoutMs = Settings::integer(QStringLiteral("mapas/busqueda_timeout_ms"), 5000);
+    r.headers.append(qMakePair(QByteArray("User-Agent"), QByteArray("Quernavis/1.0 (zaruruzeza)")));
+    const HttpResponse resp = Http::send(r);
+    return resp.ok() && leer_respuesta_busqueda(resp.body, posicion);
+}

@@ -13,7 +13,7 @@
 -- Written by db/demo_gen.py (python3 db/demo_gen.py > db/demo.sql); change that script, not
 -- this file.
 
-SET NAMES utf8mb4;
+SET NAMES utf8mb4 COLLATE utf8mb4_general_ci;
 USE derozezed;
 SET @ahora = NOW();
 SET @d0 = CAST(CURDATE() AS DATETIME);

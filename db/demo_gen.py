@@ -627,7 +627,7 @@ def header():
 -- Written by db/demo_gen.py (python3 db/demo_gen.py > db/demo.sql); change that script, not
 -- this file.""" % PASSWORD)
     w()
-    w("SET NAMES utf8mb4;")
+    w("SET NAMES utf8mb4 COLLATE utf8mb4_general_ci;")
     w("USE derozezed;")
     w("SET @ahora = NOW();")
     w("SET @d0 = CAST(CURDATE() AS DATETIME);")

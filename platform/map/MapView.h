@@ -1,6 +1,7 @@
 #pragma once
 // The tile map widget every map of the program uses: a Web-Mercator slippy map with groups of
 // shapes, tile servers switchable at run time, and pluggable interaction tools.
+#include "MapShapes.h"
 #include "MapTool.h"
 #include "MapViewport.h"
 #include "TileSource.h"
@@ -12,10 +13,6 @@
 #include <QWidget>
 #include <vector>
 
-class MapShape;
-class MapShapeGroup;
-class MapMarker;
-class MapPath;
 class QPagedPaintDevice;
 
 class MapView : public QWidget {

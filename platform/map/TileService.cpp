@@ -367,14 +367,14 @@ void TileService::startSession(const TileSource &source)
     });
 }
 
-void TileService::finishTile(const QString &key, const QImage &image)
+void TileService::finishTile(QString key, const QImage &image)
 {
     m_pending.remove(key);
     m_memory.insert(key, new QImage(image), imageKb(image));
     Q_EMIT tileReady(key);
 }
 
-void TileService::failTile(const QString &key)
+void TileService::failTile(QString key)
 {
     m_pending.remove(key);
     m_failedUntil.insert(key, m_clock.elapsed() + kRetryMs);

@@ -83,8 +83,9 @@ private:
     void startDisk(const QString &key, Pending &p);
     void startNetwork(const QString &key, Pending &p, const QString &session);
     void startSession(const TileSource &source);
-    void finishTile(const QString &key, const QImage &image);
-    void failTile(const QString &key);
+    void finishTile(QString key, const QImage &image);
+    // By value: callers pass keys that live in the entries these remove.
+    void failTile(QString key);
     bool sessionValid(const Session &s) const;
     QNetworkAccessManager *network();
 

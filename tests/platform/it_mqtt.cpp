@@ -1,6 +1,7 @@
 // The MQTT client against real mosquitto brokers: the sandbox broker, and a broker of the test's
 // own that it can stop and start again on the same port.
 #include "TestEnv.h"
+#include "LiveFrame.h"
 #include "net/MqttClient.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -292,4 +294,76 @@ TEST(MqttClient, DisconnectIsBoundedWhileTheBrokerIsAway)
     t.start();
     EXPECT_TRUE(client.disconnectFromBroker(10000));
     EXPECT_LT(t.elapsed(), 500);
+}
+
+TEST(MqttClient, NonUtf8PayloadsReachTheParserAndAreRefused)
+{
+    ZRZ_REQUIRE_SANDBOX();
+    const QString topic = QStringLiteral("127.0.0.1/usr/utf8-%1").arg(QCoreApplication::applicationPid());
+    MqttClient client;
+    sandboxClient(client, topic);
+    Recorder rec;
+    rec.attach(client);
+    client.connectToBroker();
+    ASSERT_TRUE(waitFor([&] { return rec.subscribed > 0; }, 5000)) << rec.errors.join('\n').toStdString();
+
+    const QByteArray good = "POSICION,864507031245871,1,-12.05,-76.95,30,90,05/03/2024 14:05:09,0,13.6,4.1,0,"
+                            "000010000000,0,0,0";
+    QByteArray latin1 = good;
+    latin1.replace("POSICION", "SE\xd1" "AL");
+    QByteArray cut = good;
+    cut.append("\xe2\x82");
+    Publisher pub = sandboxPublisher();
+    ASSERT_TRUE(pub.ok());
+    for (const QByteArray &p : {latin1, good, cut})
+        ASSERT_TRUE(pub.publish(topic, p));
+    ASSERT_TRUE(waitFor([&] { return rec.payloads.size() >= 3; }, 5000));
+    // The bytes arrive as sent; only the parser decides.
+    EXPECT_EQ(rec.payloads.at(0), latin1);
+    EXPECT_EQ(rec.payloads.at(2), cut);
+    const LiveFrame::Parsed a = LiveFrame::parsePayload(rec.payloads.at(0));
+    const LiveFrame::Parsed b = LiveFrame::parsePayload(rec.payloads.at(1));
+    const LiveFrame::Parsed c = LiveFrame::parsePayload(rec.payloads.at(2));
+    EXPECT_EQ(a.outcome, LiveFrame::Outcome::Invalid);
+    EXPECT_TRUE(a.reason.contains(QStringLiteral("UTF-8"))) << a.reason.toStdString();
+    EXPECT_TRUE(b.hasFrame()) << b.reason.toStdString();
+    EXPECT_EQ(c.outcome, LiveFrame::Outcome::Invalid);
+    EXPECT_TRUE(client.disconnectFromBroker(10000));
+}
+
+TEST(MqttClient, SimulatorFramesArriveAndParse)
+{
+    ZRZ_REQUIRE_SANDBOX();
+    const QString simulator = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/simulator/simulator");
+    if (!QFile::exists(simulator))
+        GTEST_SKIP() << "simulator not built";
+    const QString user = QStringLiteral("sim%1").arg(QCoreApplication::applicationPid());
+    MqttClient client;
+    sandboxClient(client, QStringLiteral("127.0.0.1/usr/") + user);
+    Recorder rec;
+    rec.attach(client);
+    client.connectToBroker();
+    ASSERT_TRUE(waitFor([&] { return rec.subscribed > 0; }, 5000));
+
+    QProcess sim;
+    sim.start(simulator, {QStringLiteral("--env"), qEnvironmentVariable("ZRZ_SANDBOX_ENV"), QStringLiteral("--ids"),
+                          QStringLiteral("SIM-1,SIM-2,SIM-3"), QStringLiteral("--user"), user,
+                          QStringLiteral("--topic-host"), QStringLiteral("127.0.0.1"), QStringLiteral("--rate"),
+                          QStringLiteral("2000"), QStringLiteral("--count"), QStringLiteral("3000"),
+                          QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--quiet")});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return sim.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitFor([&] { return rec.payloads.size() >= 3000; }, 10000)) << rec.payloads.size();
+    QSet<QString> ids;
+    for (const QByteArray &p : std::as_const(rec.payloads)) {
+        const LiveFrame::Parsed f = LiveFrame::parsePayload(p);
+        ASSERT_TRUE(f.hasFrame()) << p.toStdString() << ": " << f.reason.toStdString();
+        EXPECT_EQ(f.frame.status.size(), 12);
+        EXPECT_TRUE(f.frame.eventName == QLatin1String("POSICION") || f.frame.alertFlag != QLatin1String("0"))
+            << p.toStdString();
+        ids.insert(f.frame.id);
+    }
+    EXPECT_EQ(ids, (QSet<QString>{QStringLiteral("SIM-1"), QStringLiteral("SIM-2"), QStringLiteral("SIM-3")}));
+    EXPECT_TRUE(client.disconnectFromBroker(10000));
 }

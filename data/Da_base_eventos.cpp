@@ -1,0 +1,382 @@
+// Handlers of the main data module's datasets, and the filling of the live device rows.
+#include "Da_base.h"
+
+#include "Da_base_reglas.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
+#include "dRastreo.h"
+#include "dTesviCore.h"
+#include "dataset/MemTable.h"
+#include "dataset/SqlQuery.h"
+
+#include <utility>
+
+namespace {
+QString texto(DataSet &ds, const char *campo) { return ds.field(QString::fromLatin1(campo)).asString(); }
+double numero(DataSet &ds, const char *campo) { return ds.field(QString::fromLatin1(campo)).asFloat(); }
+void poner(DataSet &ds, const char *campo, const QVariant &valor) { ds.field(QString::fromLatin1(campo)).setValue(valor); }
+} // namespace
+
+void TDat_base::enlazar_eventos()
+{
+    VT_registro->beforePost = [this](DataSet &d) { VT_registroBeforePost(d); };
+    VT_dispositivos->onCalcFields = [this](DataSet &d) { VT_dispositivosCalcFields(d); };
+    Q_usuario->afterOpen = [this](DataSet &d) { Q_usuarioAfterOpen(d); };
+    Q_dispositivos->onCalcFields = [this](DataSet &d) { Q_dispositivosCalcFields(d); };
+    Q_alertas_dispositivo->onCalcFields = [this](DataSet &d) { Q_alertas_dispositivoCalcFields(d); };
+    Q_infracciones->onCalcFields = [this](DataSet &d) { Q_infraccionesCalcFields(d); };
+    Q_continf->onCalcFields = [this](DataSet &d) { Q_continfCalcFields(d); };
+    Q_jornadas->onCalcFields = [this](DataSet &d) { Q_jornadasCalcFields(d); };
+    Q_rep_kms_total->onCalcFields = [this](DataSet &d) { Q_rep_kms_totalCalcFields(d); };
+    Q_rep_candados->onCalcFields = [this](DataSet &d) { Q_rep_candadosCalcFields(d); };
+    Q_odometro->onCalcFields = [this](DataSet &d) { Q_odometroCalcFields(d); };
+    Q_ruta->onCalcFields = [this](DataSet &d) { Q_rutaCalcFields(d); };
+    Q_stPinteres->onCalcFields = [this](DataSet &d) { Q_stPinteresCalcFields(d); };
+    Q_mantenimientosActualizados->onCalcFields = [this](DataSet &d) { Q_mantenimientosActualizadosCalcFields(d); };
+    Q_grupos->onNewRecord = [this](DataSet &d) { Q_gruposNewRecord(d); };
+    Q_grupos->afterPost = [this](DataSet &d) { Q_gruposAfterPost(d); };
+    Q_p_interes->onNewRecord = [this](DataSet &d) { Q_p_interesNewRecord(d); };
+    Q_p_interes->afterPost = [this](DataSet &d) { Q_p_interesAfterPost(d); };
+    Q_geocercas->onNewRecord = [this](DataSet &d) { Q_usuarioCodigoNewRecord(d, QStringLiteral("usuario")); };
+    Q_puertos->onNewRecord = [this](DataSet &d) { Q_usuarioCodigoNewRecord(d, QStringLiteral("usuario")); };
+    Q_clientes->onNewRecord = [this](DataSet &d) { Q_usuarioCodigoNewRecord(d, QStringLiteral("usuario")); };
+    Q_vehiculos->onNewRecord = [this](DataSet &d) { Q_usuarioCodigoNewRecord(d, QStringLiteral("usuario")); };
+    Q_conductores->onNewRecord = [this](DataSet &d) { Q_usuarioCodigoNewRecord(d, QStringLiteral("usuario")); };
+    Q_usuarios_kml->onNewRecord = [this](DataSet &d) { Q_usuarioCodigoNewRecord(d, QStringLiteral("USUARIO")); };
+    Q_reg_veh->onNewRecord = [this](DataSet &d) { Q_reg_vehNewRecord(d); };
+    Q_reg_con->onNewRecord = [this](DataSet &d) { Q_reg_vehNewRecord(d); };
+    Q_actividadVehiculo->onNewRecord = [this](DataSet &d) { Q_actividadVehiculoNewRecord(d); };
+    Q_actividadVehiculo->beforePost = [this](DataSet &d) { Q_actividadVehiculoBeforePost(d); };
+    Q_documentosVehiculo->beforePost = [this](DataSet &d) { Q_documentosVehiculoBeforePost(d); };
+    MT_alertaSonido->afterPost = [this](DataSet &d) { MT_alertaSonidoAfterPost(d); };
+    MT_alertaSonido->afterDelete = [this](DataSet &d) { MT_alertaSonidoAfterDelete(d); };
+}
+
+// --- live device rows ---------------------------------------------------------------------------
+
+void TDat_base::VT_registroBeforePost(DataSet &ds)
+{
+    // The flag belongs to the one post of the frame that set it.
+    const bool espera = std::exchange(espera_agotada, false);
+    try {
+        const int color = ReglasBase::color_registro(espera, ds.field(QStringLiteral("GPS")).asBoolean(),
+                                                     numero(ds, "U_LAT"), numero(ds, "U_LON"), texto(ds, "U_ESTADO"),
+                                                     ds.field(QStringLiteral("TIPO")).asInteger());
+        poner(ds, "ENCENDIDO", color);
+        if (ReglasBase::actualiza_filtro(espera))
+            poner(ds, "FILTRO", texto(ds, "DISPOSITIVO") + texto(ds, "GRUPO"));
+    } catch (const std::exception &e) {
+        error_debug(QStringLiteral("VT_registroBeforePost"), e);
+    }
+}
+
+void TDat_base::postear_registro(bool espera)
+{
+    espera_agotada = espera;
+    try {
+        VT_registro->post();
+    } catch (...) {
+        espera_agotada = false;
+        throw;
+    }
+    espera_agotada = false;
+}
+
+void TDat_base::VT_dispositivosCalcFields(DataSet &ds)
+{
+    const bool acc = ReglasBase::estado_acc(texto(ds, "U_ESTADO"));
+    poner(ds, "ESTADOACC", acc);
+    poner(ds, "ESTADOMOV", ReglasBase::estado_mov(acc, numero(ds, "U_VELOCIDAD")));
+}
+
+QStringList TDat_base::llenar_registro_dispositivo()
+{
+    QStringList vacios;
+    DataSet &o = *Q_dispositivos;
+    DataSet &d = *VT_registro;
+    const QString id = texto(o, "ID").trimmed();
+    // One value that cannot be read or stored leaves that field empty and the rest of the row.
+    auto copiar = [&](const char *campo, const std::function<QVariant()> &valor) {
+        try {
+            d.field(QString::fromLatin1(campo)).setValue(valor());
+        } catch (const std::exception &e) {
+            vacios << QString::fromLatin1(campo);
+            if (TesviCore)
+                TesviCore->registrar_error(QStringLiteral("llenar_registro_dispositivo %1 %2").arg(id, QLatin1String(campo)), e);
+            try {
+                d.field(QString::fromLatin1(campo)).clear();
+            } catch (const std::exception &) {
+            }
+        }
+    };
+    auto columna = [&](const char *nombre) { return [&o, nombre] { return o.field(QString::fromLatin1(nombre)).value(); }; };
+
+    copiar("CODIGO", columna("CODIGO"));
+    copiar("GPS", columna("GPS"));
+    copiar("ID", [id] { return QVariant(id); });
+    copiar("PLACA", columna("ID_MAIL"));
+    copiar("DISPOSITIVO", [&] {
+        QString nombre = texto(o, "DESCRIPCION").toUpper();
+        const QString placa = texto(o, "ID_MAIL");
+        if (!placa.isEmpty())
+            nombre += QStringLiteral(" - ") + placa;
+        if (Q_usuario->active() && !Q_usuario->isEmpty() && Q_usuario->field(QStringLiteral("CANDADOS")).asBoolean()
+            && Q_candados_activos->active()) {
+            const QVariant puerto =
+                Q_candados_activos->lookup(QStringLiteral("id_dispositivo"), texto(o, "ID"), QStringLiteral("puerto"));
+            if (!puerto.isNull())
+                nombre += QLatin1Char(' ') + puerto.toString();
+        }
+        return QVariant(nombre);
+    });
+    copiar("DORMIDO", columna("DORMIDO"));
+    copiar("PLAN", [&] { return QVariant(QString::number(o.field(QStringLiteral("TIPO_PLAN")).asLargeInt())); });
+    copiar("CONDUCTOR", columna("CONDUCTOR"));
+    copiar("U_LAT", columna("ULAT"));
+    copiar("U_LON", columna("ULON"));
+    copiar("U_VELOCIDAD", columna("UVEL"));
+    copiar("U_FECHA", columna("UFECHA"));
+    copiar("U_ESTADO", columna("UESTADO"));
+    copiar("U_SENSOR1", columna("USENSOR1"));
+    copiar("U_SENSOR2", columna("USENSOR2"));
+    copiar("V_SENSOR1", columna("V_SENSOR1"));
+    copiar("V_SENSOR1_MIN", columna("V_SENSOR1_MIN"));
+    copiar("V_SENSOR2", columna("V_SENSOR2"));
+    copiar("V_SENSOR2_MIN", columna("V_SENSOR2_MIN"));
+    copiar("U_VB", columna("UVOLT_BAT"));
+    copiar("U_VD", columna("UVOLT_EQUIPO"));
+    copiar("TIPO", columna("TIPO_DISPOSITIVO"));
+    copiar("RENDIMIENTO", columna("RENDIMIENTO_GALON"));
+    copiar("APAGAR", columna("APAGAR"));
+    copiar("PRENDER", columna("PRENDER"));
+    copiar("SEGUROS1", columna("SEGUROS"));
+    copiar("SEGUROS2", columna("SEGUROS2"));
+    copiar("CELULAR", columna("CELULAR_SIM"));
+    copiar("SMSCONTROL", columna("SMS_CONTROL"));
+    copiar("BLOQUEO", columna("BLOQUEO"));
+    copiar("SEGURO", columna("SEGURO"));
+    copiar("ACC", columna("ACC"));
+    copiar("ODOMETRO", columna("ODOMETRO"));
+    copiar("INTERVALO", columna("INTERVALO"));
+    copiar("U_DIR", [&] {
+        const QString rumbo = texto(o, "UDIRECCION").trimmed();
+        bool ok = false;
+        const double v = rumbo.toDouble(&ok);
+        if (!ok)
+            throw Exception(QStringLiteral("'%1' no es un valor numérico válido").arg(rumbo),
+                            QStringLiteral("EConvertError"));
+        return QVariant(qint64(v));
+    });
+    copiar("GEOCERCA", [] { return QVariant(QString()); });
+    copiar("VISUALIZAR", [] { return QVariant(true); });
+    QString grupo = QStringLiteral("SIN AGRUPAR");
+    int color = 0x00FF00;
+    try {
+        if (Q_grupos->active()) {
+            const QVariant g = Q_grupos->lookup(QStringLiteral("codigo"), o.field(QStringLiteral("GRUPO")).value(),
+                                                QStringLiteral("grupo;color"));
+            if (!g.isNull()) {
+                const QVariantList v = g.toList();
+                grupo = v.value(0).toString();
+                if (v.value(1).toInt() != 0)
+                    color = v.value(1).toInt();
+            }
+        }
+    } catch (const std::exception &e) {
+        if (TesviCore)
+            TesviCore->registrar_error(QStringLiteral("llenar_registro_dispositivo %1 GRUPO").arg(id), e);
+    }
+    copiar("GRUPO", [&] { return QVariant(grupo); });
+    copiar("GRUPOCOLOR", [&] { return QVariant(color); });
+    return vacios;
+}
+
+// --- user -----------------------------------------------------------------------------------------
+
+void TDat_base::Q_usuarioAfterOpen(DataSet &ds)
+{
+    if (ds.isEmpty()) {
+        pais.clear();
+        usuario.clear();
+        return;
+    }
+    pais = texto(ds, "PAIS");
+    usuario = texto(ds, "USUARIO");
+}
+
+void TDat_base::Q_usuarioCodigoNewRecord(DataSet &ds, const QString &campo)
+{
+    ds.field(campo).setValue(Q_usuario->field(QStringLiteral("CODIGO")).value());
+}
+
+// --- calculated fields ----------------------------------------------------------------------------
+
+void TDat_base::Q_dispositivosCalcFields(DataSet &ds)
+{
+    poner(ds, "NDISPOSITIVO", texto(ds, "DESCRIPCION") + QLatin1Char(' ') + texto(ds, "ID_MAIL"));
+    poner(ds, "ASIG_ESTADO", ReglasBase::asig_estado(numero(ds, "UVEL")));
+}
+
+void TDat_base::Q_alertas_dispositivoCalcFields(DataSet &ds)
+{
+    poner(ds, "NTIPO", ReglasBase::nombre_tipo_alerta(ds.field(QStringLiteral("TIPO")).asInteger()));
+    QString direccion;
+    if (Rastreo && !Rastreo->GeoCache_Get(TRastreo::GeoKey(numero(ds, "LAT"), numero(ds, "LON")), direccion))
+        direccion.clear();
+    poner(ds, "GEOCODE", direccion);
+}
+
+void TDat_base::Q_infraccionesCalcFields(DataSet &ds)
+{
+    poner(ds, "CALIFICACION", ReglasBase::calificacion_infracciones(ds.field(QStringLiteral("INFRACCIONES")).asLargeInt()));
+}
+
+void TDat_base::Q_continfCalcFields(DataSet &ds)
+{
+    const QVariant puntaje =
+        MT_calificacion->lookup(QStringLiteral("INFRACCION"), texto(ds, "ALERTA"), QStringLiteral("PUNTAJE"));
+    poner(ds, "CALIFICACION", puntaje.isNull() ? 0.0 : numero(ds, "INFRACCION") * puntaje.toDouble());
+}
+
+void TDat_base::Q_jornadasCalcFields(DataSet &ds)
+{
+    try {
+        poner(ds, "CONSUMO", ReglasBase::consumo(numero(ds, "kms"), numero(ds, "RENDIMIENTO_GALON")));
+        const Field &fin = ds.field(QStringLiteral("fin_jornada"));
+        const QDateTime inicio = ds.field(QStringLiteral("inicio_jornada")).asDateTime();
+        if (!fin.isNull())
+            poner(ds, "TIEMPO", QTime(0, 0).addSecs(int(inicio.secsTo(fin.asDateTime()) % 86400)));
+        if (texto(ds, "CONDUCTOR").isEmpty() && texto(ds, "TIPO") == QLatin1String("AVL08")) {
+            Q_rfid_conductor->close();
+            Q_rfid_conductor->param(QStringLiteral("id")).setValue(texto(ds, "id"));
+            Q_rfid_conductor->param(QStringLiteral("fec_ini")).setValue(inicio.addSecs(-300));
+            Q_rfid_conductor->param(QStringLiteral("fec_fin")).setValue(fin.isNull() ? Clock::now() : fin.asDateTime());
+            Q_rfid_conductor->open();
+            poner(ds, "CONDUCTOR", Q_rfid_conductor->isEmpty() ? QStringLiteral("-") : texto(*Q_rfid_conductor, "DESC1"));
+        }
+    } catch (const std::exception &e) {
+        error_debug(QStringLiteral("Q_jornadasCalcField"), e);
+    }
+}
+
+void TDat_base::Q_rep_kms_totalCalcFields(DataSet &ds)
+{
+    try {
+        poner(ds, "CONSUMO", ReglasBase::consumo(numero(ds, "KMS"), numero(ds, "RENDIMIENTO_GALON")));
+        poner(ds, "NDISPOSITIVO", texto(ds, "DESCRIPCION") + texto(ds, "PLACA"));
+    } catch (const std::exception &e) {
+        error_debug(QStringLiteral("Q_rep_kms_totalCalcFields"), e);
+    }
+}
+
+void TDat_base::Q_rep_candadosCalcFields(DataSet &ds)
+{
+    // Kept with the fetched row by the dataset: runs once per row, never per repaint.
+    try {
+        if (ds.field(QStringLiteral("max_vel")).asFloat() != 0)
+            return;
+        const qint64 registro = ds.field(QStringLiteral("codigo")).asLargeInt();
+        auto lista = [registro](SqlQuery *q, const char *nombre) {
+            q->close();
+            q->param(QStringLiteral("registro")).setValue(registro);
+            q->open();
+            QString s;
+            Field &n = q->field(QString::fromLatin1(nombre));
+            Field &obs = q->field(QStringLiteral("observacion"));
+            for (q->first(); !q->eof(); q->next())
+                s += n.asString() + QLatin1Char(':') + obs.asString() + QStringLiteral("\r\n");
+            return s;
+        };
+        poner(ds, "vehiculos", lista(Q_vehiculo_registro, "vehiculo"));
+        poner(ds, "conductores", lista(Q_conductor_registro, "conductor"));
+        double kms = 0, max_vel = 0;
+        int paradas = 0;
+        if (texto(ds, "estado") == QLatin1String("TERMINADO")) {
+            detalle_rep_candados(texto(ds, "id_dispositivo"), ds.field(QStringLiteral("fecha_inicio")).asDateTime(),
+                                 ds.field(QStringLiteral("fecha_fin")).asDateTime(), kms, paradas, max_vel);
+            poner(ds, "kms", kms);
+            poner(ds, "paradas", paradas);
+        }
+        poner(ds, "max_vel", max_vel == 0 ? -1.0 : max_vel);
+    } catch (const std::exception &e) {
+        error_debug(QStringLiteral("Q_rep_candadosCalcFields"), e);
+    }
+}
+
+void TDat_base::Q_odometroCalcFields(DataSet &ds)
+{
+    poner(ds, "odo", ReglasBase::odometro_ajustado(numero(ds, "odometro2"), numero(ds, "km_ajuste"), numero(ds, "porc_ajuste")));
+}
+
+void TDat_base::Q_rutaCalcFields(DataSet &ds)
+{
+    try {
+        poner(ds, "PORC_SENSOR1", ReglasBase::porcentaje_sensor(numero(ds, "SENSOR1"), v_sensor1, v_sensor1_min));
+        poner(ds, "PORC_SENSOR2", ReglasBase::porcentaje_sensor(numero(ds, "SENSOR2"), v_sensor2, v_sensor2_min));
+        poner(ds, "ENCENDIDO", ReglasBase::encendido_historial(texto(ds, "ESTADO")));
+    } catch (const std::exception &e) {
+        error_debug(QStringLiteral("Q_rutaCalcFields"), e);
+    }
+}
+
+void TDat_base::Q_stPinteresCalcFields(DataSet &ds)
+{
+    poner(ds, "ESTADO", ReglasBase::estado_punto(ds.field(QStringLiteral("visible")).asBoolean()));
+}
+
+void TDat_base::Q_mantenimientosActualizadosCalcFields(DataSet &ds)
+{
+    poner(ds, "dias_faltantes",
+          ReglasBase::dias_entre(ds.field(QStringLiteral("fecha_mantenimiento")).asDateTime(), Clock::now()));
+    poner(ds, "KM_faltantes", ReglasBase::km_faltantes(numero(ds, "km_evento"), numero(ds, "acumulador_km")));
+}
+
+// --- new rows, posts ------------------------------------------------------------------------------
+
+void TDat_base::Q_gruposNewRecord(DataSet &ds) { poner(ds, "usuario", cod_usuario); }
+
+void TDat_base::Q_gruposAfterPost(DataSet &ds)
+{
+    try {
+        ds.refresh();
+    } catch (const std::exception &e) {
+        error_debug(QStringLiteral("Q_gruposAfterPost"), e);
+    }
+}
+
+void TDat_base::Q_p_interesNewRecord(DataSet &ds) { Q_usuarioCodigoNewRecord(ds, QStringLiteral("usuario")); }
+
+void TDat_base::Q_p_interesAfterPost(DataSet &ds)
+{
+    if (ds.controlsDisabled())
+        return;
+    ds.disableControls();
+    try {
+        const Bookmark b = ds.bookmark();
+        ds.refresh();
+        ds.gotoBookmark(b);
+    } catch (...) {
+        ds.enableControls();
+        throw;
+    }
+    ds.enableControls();
+}
+
+void TDat_base::Q_reg_vehNewRecord(DataSet &ds) { poner(ds, "registro", Q_candados->field(QStringLiteral("codigo")).value()); }
+
+void TDat_base::Q_actividadVehiculoNewRecord(DataSet &ds) { poner(ds, "CUMPLIDO", false); }
+
+void TDat_base::Q_actividadVehiculoBeforePost(DataSet &ds)
+{
+    poner(ds, "ID_DISPOSITIVO", VT_dispositivos->field(QStringLiteral("ID")).value());
+    poner(ds, "USUARIO", Q_usuario->field(QStringLiteral("CODIGO")).value());
+}
+
+void TDat_base::Q_documentosVehiculoBeforePost(DataSet &ds)
+{
+    poner(ds, "ID_DISPOSITIVO", VT_dispositivos->field(QStringLiteral("ID")).value());
+}
+
+void TDat_base::MT_alertaSonidoAfterPost(DataSet &) { guardar_sonidos(); }
+
+void TDat_base::MT_alertaSonidoAfterDelete(DataSet &) { guardar_sonidos(); }

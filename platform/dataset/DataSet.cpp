@@ -605,7 +605,17 @@ std::vector<Field *> DataSet::resolve(const QString &names) const
 
 const std::vector<DataSet::ColumnDef> &DataSet::columns() const { return m_store->columns; }
 const std::vector<Row *> &DataSet::storeRows() const { return m_store->rows; }
-Row *DataSet::newRow() const { return m_store->newRow(); }
+Row *DataSet::newRow(int columnCount) const { return Row::create(columnCount, m_store->nextId++); }
+
+void DataSet::updateRow(Row *row, const std::vector<std::pair<int, QVariant>> &values)
+{
+    if (!row)
+        return;
+    for (const auto &[col, v] : values)
+        if (col >= 0 && col < row->count)
+            row->values()[col] = v;
+    m_store->changed(row);
+}
 quint64 DataSet::changeStamp() const { return m_store->changeStamp; }
 QVariant *DataSet::rowValues(Row *row) { return row->values(); }
 

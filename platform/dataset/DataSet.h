@@ -279,7 +279,12 @@ protected:
     void resetStore(std::vector<ColumnDef> columns, std::vector<Row *> rows, bool active, bool keepPositions);
     const std::vector<ColumnDef> &columns() const;
     const std::vector<Row *> &storeRows() const;
-    Row *newRow() const;
+    // A new row of `columnCount` null values (for resetStore).
+    Row *newRow(int columnCount) const;
+    // The row under the cursor (null when none).
+    Row *cursorRow() const { return currentRow(); }
+    // Sets stored values of a row (column index, value) and tells every cursor.
+    void updateRow(Row *row, const std::vector<std::pair<int, QVariant>> &values);
     void shareStore(DataSet &source);
     quint64 changeStamp() const;
     // The declared data fields, in order.
@@ -292,6 +297,8 @@ protected:
     static void destroyRows(std::vector<Row *> &rows);
     static QVariant *rowValues(Row *row);
     QString label() const;
+    // Posts a changed edit, cancels an unchanged one.
+    void checkBrowseMode();
 
 private:
     friend class Field;
@@ -314,7 +321,6 @@ private:
     void setPosition(int pos);
     void scrolled();
     void checkActive() const;
-    void checkBrowseMode();
     void startInsert(bool atEnd);
     void leaveEdit();
     DataSet *writer() const;

@@ -6,6 +6,7 @@
 #include "base/Settings.h"
 
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -71,9 +72,17 @@ Exception errorConversion(const QString &texto)
 
 } // namespace
 
-TRastreo::TRastreo(QObject *parent) : QObject(parent) {}
+TRastreo::TRastreo(QObject *parent) : QObject(parent), FPoolGeo(std::make_unique<QThreadPool>())
+{
+    FPoolGeo->setMaxThreadCount(64);
+}
 
-TRastreo::~TRastreo() = default;
+TRastreo::~TRastreo()
+{
+    // Lookups in progress end within their time-out; nothing is called back afterwards.
+    FTerminando = true;
+    FPoolGeo->waitForDone();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Geometry

@@ -1,17 +1,37 @@
 #pragma once
 // The geographic and byte-level toolbox of the program: distances, fence and route tests over
-// encoded polylines, the panorama link, and the hexadecimal and bit helpers of device data.
+// encoded polylines, the panorama link, the hexadecimal and bit helpers of device data, and the
+// reverse geocoding with its process-wide address cache.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThreadPool;
+class TGeoBatchState;
 
 // One vertex of an encoded polyline, in degrees.
 struct TLatLon {
     double Lat = 0;
     double Lon = 0;
 };
+
+// One position of a batch lookup; `Key` is GeoKey(Lat, Lon), filled by the caller.
+struct TGeoPos {
+    double Lat = 0;
+    double Lon = 0;
+    QString Key;
+};
+
+using TGeoProgreso = std::function<void(int)>;
+using TGeoCompleto = std::function<void()>;
 
 class TRastreo : public QObject {
     Q_OBJECT
@@ -50,6 +70,30 @@ public:
     QStringList ExtraerTramasHEX(const QString &Cabecera, const QString &FinTrama, const QString &Cadena);
     QStringList ExtraerTramasTXT(const QString &Cabecera, const QString &FinTrama, const QString &Cadena);
 
+    // Reverse geocoding. Coordinates are number texts with a point; each call blocks its thread
+    // until the services answered or timed out.
+    QString buscar_cruce_osm(const QString &lat, const QString &lon, const QString &usuario);
+    QString buscar_direccion_osm(const QString &Lat, const QString &Lon);
+    QString buscar_direccion_osm2(const QString &Lat, const QString &Lon);
+    QString buscar_direccion_osm_nominatim(const QString &Lat, const QString &Lon);
+
+    // The address cache shared by every window.
+    static QString GeoKey(double lat, double lon);
+    bool GeoCache_Get(const QString &Key, QString &Valor);
+    void GeoCache_Set(const QString &Key, const QString &Valor);
+    void GeoCache_Clear();
+    int GeoCache_Size();
+    qint64 GeoCache_Hits();
+    qint64 GeoCache_Misses();
+
+    QString geocodificar(double lat, double lon);
+    // Looks the positions up in the background, at most 10 at a time; OnProgreso (positions
+    // done) and OnCompleto run on the main thread. Once `Dueno` is destroyed nothing more is
+    // looked up for the batch and neither is called.
+    void geocodificar_lote(const QList<TGeoPos> &Posiciones, TGeoProgreso OnProgreso, TGeoCompleto OnCompleto,
+                           QObject *Dueno = nullptr);
+    void insertar_geocode_reportes(double lat, double lon);
+
 private:
     friend struct TRastreoAcceso; // tests reach the private helpers through it
 
@@ -64,6 +108,24 @@ private:
     static TPuntoXY LonLatAMercator(double lon, double lat);
     static quint8 HexDigitoAValor(QChar c);
     static int HexCaracterAValor(QChar c, int posicion);
+
+    void LanzarWorkerGeo(std::shared_ptr<TGeoBatchState> Estado);
+    static bool EsGeocodificacionValida(const QString &Valor);
+    // The geocoder chain from geocoder 2 on; `fallo` tells that no address came because the
+    // last request failed, as opposed to the services having none.
+    QString direccionOsm2(const QString &Lat, const QString &Lon, bool &fallo);
+    QString direccionNominatim(const QString &Lat, const QString &Lon, bool &fallo);
+    void enCola(std::function<void()> llamada);
+
+    QHash<QString, QString> FGeoCache;
+    std::deque<QString> FGeoCacheFIFO;
+    std::mutex FGeoCacheLock;
+    std::atomic<qint64> FGeoHits{0};
+    std::atomic<qint64> FGeoMisses{0};
+    // Batch lookups wait on the network, so they get threads of their own rather than the
+    // shared pool's.
+    std::unique_ptr<QThreadPool> FPoolGeo;
+    std::atomic<bool> FTerminando{false};
 };
 
 extern TRastreo *Rastreo;

@@ -16,6 +16,8 @@
 
 class FileLog;
 class QUdpSocket;
+class DataSet;
+class MemTable;
 
 using TProc = std::function<void()>;
 
@@ -92,6 +94,16 @@ public:
     QString IPLocal();
     static QString MaquinaLocal();
 
+    // Dataset, CSV and file helpers (dTesviCore_datos.cpp). Failures raise Exception with the
+    // texts of each operation.
+    void ExportarMTaCSV(MemTable *MT, const QString &Nombre);
+    QString DataSetToCSV(DataSet *dataSet, const QString &separador);
+    bool Dataset2MT(DataSet *dataSet, MemTable *MT, const QString &NombreArchivo, bool CopiarEstructura);
+    void ActivarPersistenciaMemTable(MemTable *MT, const QString &RutaPersistencia);
+    void GuardarPersistenciaMemTable(MemTable *MT);
+    void RefrescarConBookmark(DataSet *dataSet);
+    void GuardarArchivoTXT(const QString &Datos, const QString &Ruta);
+
     // Fields.
     QString app;
     QString version;
@@ -101,6 +113,7 @@ public:
     TEvent EventoTerminar;
 
 private:
+    static QString EntrecomillarCSV(const QString &valor);
     void InicializarLog();
     void RotarLogs(const QString &carpetaLogs);
 

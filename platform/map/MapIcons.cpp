@@ -14,7 +14,7 @@ struct FileEntry {
 };
 QHash<QString, FileEntry> g_files;
 QHash<quint64, QImage> g_builtIn;
-QHash<QPair<qint64, int>, QImage> g_rotated;
+QHash<QPair<qint64, int>, MapIcons::Turned> g_rotated;
 constexpr int kMaxRotated = 4096;
 
 QImage drawBuiltIn(int index, const QColor &color)
@@ -90,29 +90,51 @@ MapIcons::Picture MapIcons::builtIn(int index, const QColor &color)
     return {*it, index == 0 ? Anchor::Bottom : Anchor::Center};
 }
 
-QImage MapIcons::rotated(const QImage &image, int degrees)
+MapIcons::Turned MapIcons::rotated(const QImage &image, int degrees)
 {
     degrees %= 360;
     if (degrees < 0)
         degrees += 360;
     if (degrees == 0 || image.isNull())
-        return image;
+        return {image, QPointF(-image.width() / 2.0, -image.height() / 2.0)};
     const auto key = qMakePair(image.cacheKey(), degrees);
     auto it = g_rotated.find(key);
     if (it != g_rotated.end())
         return *it;
     if (g_rotated.size() >= kMaxRotated)
         g_rotated.clear();
-    // Turned about the centre, on a square canvas large enough for every angle.
-    const int side = int(std::ceil(std::hypot(image.width(), image.height())));
-    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
+    const QRectF turned = QTransform().rotate(degrees).mapRect(
+        QRectF(QPointF(-image.width() / 2.0, -image.height() / 2.0), image.size()));
+    const int w = int(std::ceil(turned.width() - 1e-9));
+    const int h = int(std::ceil(turned.height() - 1e-9));
+    QImage canvas(w, h, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.translate(side / 2.0, side / 2.0);
+    p.translate(w / 2.0, h / 2.0);
     p.rotate(degrees);
     p.drawImage(QPointF(-image.width() / 2.0, -image.height() / 2.0), image);
     p.end();
+    // Transparent margins cost as much to draw as the picture itself: crop them.
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(canvas.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    Turned out;
+    if (x1 < 0) {
+        out = {canvas, QPointF(-w / 2.0, -h / 2.0)};
+    } else {
+        out.image = canvas.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+        out.offset = QPointF(x0 - w / 2.0, y0 - h / 2.0);
+    }
     return g_rotated.insert(key, out).value();
 }
 

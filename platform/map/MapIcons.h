@@ -21,8 +21,13 @@ int builtInCount();
 Picture fromFile(const QString &path);
 // Built-in icon `index` in `color`; an unknown index gives icon 0.
 Picture builtIn(int index, const QColor &color);
-// `image` turned clockwise by `degrees` (whole degrees), cached.
-QImage rotated(const QImage &image, int degrees);
+// `image` turned clockwise about its centre by `degrees` (whole degrees), cropped to what it
+// covers, with the offset of its top-left corner from the centre; cached.
+struct Turned {
+    QImage image;
+    QPointF offset;
+};
+Turned rotated(const QImage &image, int degrees);
 // Forgets every cached picture (icon files are read again).
 void clear();
 } // namespace MapIcons

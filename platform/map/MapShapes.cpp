@@ -107,8 +107,6 @@ void MapShape::sendToBack()
 MapMarker::MapMarker(MapShapeGroup *group, const GeoPoint &p)
     : MapShape(Kind::Marker, group), m_position(p), m_unit(MapViewport::project(p))
 {
-    m_label.setTextFormat(Qt::PlainText);
-    m_label.setPerformanceHint(QStaticText::AggressiveCaching);
 }
 
 GeoPoint MapMarker::displayPosition() const
@@ -230,8 +228,9 @@ void MapMarker::refreshPicture()
         m_picture = pic.image;
         m_anchor = QPointF(-m_picture.width() / 2.0, -m_picture.height());
     } else {
-        m_picture = MapIcons::rotated(pic.image, int(Numbers::roundInt(m_angle)));
-        m_anchor = QPointF(-m_picture.width() / 2.0, -m_picture.height() / 2.0);
+        const MapIcons::Turned turned = MapIcons::rotated(pic.image, int(Numbers::roundInt(m_angle)));
+        m_picture = turned.image;
+        m_anchor = turned.offset;
     }
 }
 

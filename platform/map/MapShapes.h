@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
-#include <QStaticText>
 #include <QVector>
 #include <deque>
 
@@ -127,8 +126,11 @@ private:
     QImage m_picture;      // turned picture, anchored at its centre or bottom
     QPointF m_anchor;      // offset of the picture's top-left from the position
     bool m_pictureDirty = true;
-    QStaticText m_label;
-    QString m_labelSource;
+    QString m_labelSource;   // label text the sprite shows
+    QImage m_labelSprite;    // box and text drawn once, redrawn when text or colour change
+    QSizeF m_labelBox;
+    quint32 m_labelColor = 0;
+    int m_labelStyle = -1;
     bool m_labelDirty = true;
 };
 

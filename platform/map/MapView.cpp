@@ -7,6 +7,7 @@
 #include "TileService.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +23,7 @@ const QColor kGraticule(0xCF, 0xCA, 0xC0);
 constexpr int kVertexHandle = 8;
 constexpr double kHandleReach = 7;
 constexpr int kParentLevels = 4;
+constexpr qsizetype kRun = 16;
 
 int kindRank(MapShape::Kind k)
 {
@@ -99,14 +101,14 @@ public:
         const QPointF origin = view.origin();
         QPolygonF poly;
         poly.reserve(path->m_units.size());
-        QPoint last(INT_MIN, INT_MIN);
-        for (const QPointF &u : path->m_units) {
-            const QPointF px = u * ws - origin;
-            if (thin) {
-                const QPoint r = px.toPoint();
-                if (r == last)
+        const qsizetype n = path->m_units.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPointF px = path->m_units[i] * ws - origin;
+            // Drawing skips points less than a pixel from the last one kept (never the last).
+            if (thin && !poly.isEmpty() && i + 1 < n) {
+                const QPointF d = px - poly.last();
+                if (d.x() * d.x() + d.y() * d.y() < 1.0)
                     continue;
-                last = r;
             }
             poly << px;
         }
@@ -214,7 +216,9 @@ private:
                 if (!cull.contains(px))
                     break;
                 m->refreshPicture();
-                m_p.drawImage(px + m->m_anchor, m->m_picture);
+                // Whole pixels keep the picture on the raster engine's plain copy path.
+                const QPointF tl = px + m->m_anchor;
+                m_p.drawImage(QPoint(int(std::lround(tl.x())), int(std::lround(tl.y()))), m->m_picture);
                 if (m->group()->labels().visible)
                     m_labels.append(m);
                 break;
@@ -273,31 +277,78 @@ private:
             m_p.drawPolygon(poly);
         }
         m_p.setBrush(Qt::NoBrush);
-        auto stroke1 = [&](const QColor &c, int w) {
+        const QRectF area = m_rect.adjusted(-slack, -slack, slack, slack);
+        auto strokeWith = [&](const QColor &c, int w) {
             if (w <= 0)
                 return;
-            m_p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            if (polygon)
+            m_p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, polygon ? Qt::RoundJoin : Qt::BevelJoin));
+            if (polygon) {
                 m_p.drawPolygon(poly);
-            else if (poly.size() == 1)
+                return;
+            }
+            if (poly.size() == 1) {
                 m_p.drawPoint(poly.first());
-            else
-                m_p.drawPolyline(poly);
+                return;
+            }
+            // Only the stretches that cross the view, in short runs: one long stroked path is
+            // slow to fill.
+            qsizetype start = -1;
+            auto flush = [&](qsizetype end) {
+                for (qsizetype i = start; i < end; i += kRun - 1)
+                    m_p.drawPolyline(poly.constData() + i, int(std::min<qsizetype>(kRun, end - i + 1)));
+                start = -1;
+            };
+            for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
+                const QPointF &a = poly[i];
+                const QPointF &b = poly[i + 1];
+                const bool inside = !(std::max(a.x(), b.x()) < area.left() || std::min(a.x(), b.x()) > area.right()
+                                      || std::max(a.y(), b.y()) < area.top() || std::min(a.y(), b.y()) > area.bottom());
+                if (inside && start < 0)
+                    start = i;
+                else if (!inside && start >= 0)
+                    flush(i);
+            }
+            if (start >= 0)
+                flush(poly.size() - 1);
         };
         if (path->m_borderWidth > 0)
-            stroke1(border, path->m_width + 2 * path->m_borderWidth);
-        stroke1(stroke, path->m_width);
+            strokeWith(border, path->m_width + 2 * path->m_borderWidth);
+        strokeWith(stroke, path->m_width);
+    }
+
+    static QFont labelFont(const QFont &base)
+    {
+        QFont font = base;
+        font.setPointSizeF(8);
+        font.setBold(true);
+        return font;
+    }
+
+    static void paintLabel(QPainter &p, const QRectF &box, const QString &text, const QColor &border,
+                           MarkerLabels::Style style, const QFontMetricsF &fm)
+    {
+        if (style != MarkerLabels::Style::Plain) {
+            p.setPen(QPen(border, 1));
+            p.setBrush(Qt::white);
+            if (style == MarkerLabels::Style::RoundRect)
+                p.drawRoundedRect(box, 4, 4);
+            else
+                p.drawRect(box);
+        }
+        p.setPen(Qt::black);
+        p.drawText(QPointF(box.left() + 4, box.top() + 2 + fm.ascent()), text);
     }
 
     void drawLabels()
     {
         if (m_labels.isEmpty())
             return;
-        QFont font = m_map.font();
-        font.setPointSizeF(8);
-        font.setBold(true);
+        const QFont font = labelFont(m_map.font());
+        const QFontMetricsF fm(font);
         m_p.setFont(font);
         m_p.setRenderHint(QPainter::Antialiasing, true);
+        // On screen each label is a picture drawn once; scaled output (printing) draws them anew.
+        const bool sprites = m_p.transform().isIdentity();
         for (MapMarker *m : std::as_const(m_labels)) {
             const MarkerLabels &opt = m->group()->labels();
             if (m_view.zoom() < opt.minZoom)
@@ -307,26 +358,38 @@ private:
                 const QString text = m->labelText();
                 if (text != m->m_labelSource) {
                     m->m_labelSource = text;
-                    m->m_label.setText(text);
-                    m->m_label.prepare(QTransform(), font);
+                    m->m_labelSprite = QImage();
                 }
             }
             if (m->m_labelSource.isEmpty())
                 continue;
-            const QSizeF ts = m->m_label.size();
+            if (m->m_labelSprite.isNull() || m->m_labelColor != m->color() || m->m_labelStyle != int(opt.style)) {
+                const QSizeF ts(fm.horizontalAdvance(m->m_labelSource), fm.height());
+                const QSizeF boxSize(ts.width() + 8, ts.height() + 4);
+                QImage sprite(QSize(int(std::ceil(boxSize.width())) + 1, int(std::ceil(boxSize.height())) + 1),
+                              QImage::Format_ARGB32_Premultiplied);
+                sprite.fill(Qt::transparent);
+                QPainter sp(&sprite);
+                sp.setRenderHint(QPainter::Antialiasing, true);
+                sp.setFont(font);
+                paintLabel(sp, QRectF(QPointF(0.5, 0.5), boxSize), m->m_labelSource, MapColor::fromBgr(m->color()),
+                           opt.style, fm);
+                sp.end();
+                m->m_labelSprite = sprite;
+                m->m_labelBox = boxSize;
+                m->m_labelColor = m->color();
+                m->m_labelStyle = int(opt.style);
+            }
             const QPointF px = pixel(m->m_unit);
             const double top = px.y() + (opt.margin > 0 ? opt.margin : m->m_anchor.y() + m->m_picture.height() + 2);
-            const QRectF box(px.x() - ts.width() / 2 - 4, top, ts.width() + 8, ts.height() + 4);
-            if (opt.style != MarkerLabels::Style::Plain) {
-                m_p.setPen(QPen(MapColor::fromBgr(m->color()), 1));
-                m_p.setBrush(Qt::white);
-                if (opt.style == MarkerLabels::Style::RoundRect)
-                    m_p.drawRoundedRect(box, 4, 4);
-                else
-                    m_p.drawRect(box);
+            const QRectF box(px.x() - m->m_labelBox.width() / 2, top, m->m_labelBox.width(), m->m_labelBox.height());
+            if (!m_rect.intersects(box.adjusted(-1, -1, 1, 1)))
+                continue;
+            if (!sprites) {
+                paintLabel(m_p, box, m->m_labelSource, MapColor::fromBgr(m->color()), opt.style, fm);
+                continue;
             }
-            m_p.setPen(Qt::black);
-            m_p.drawStaticText(box.topLeft() + QPointF(4, 2), m->m_label);
+            m_p.drawImage(QPoint(int(std::lround(box.left() - 0.5)), int(std::lround(box.top() - 0.5))), m->m_labelSprite);
         }
     }
 

@@ -537,6 +537,23 @@ void MapView::fitBounds(const QList<GeoPoint> &points, int padding)
     fitBounds(GeoBounds::of(points), padding);
 }
 
+void MapView::copySettingsFrom(const MapView &other)
+{
+    m_source = other.m_source;
+    m_userMinZoom = other.m_userMinZoom;
+    m_userMaxZoom = other.m_userMaxZoom;
+    m_draggable = other.m_draggable;
+    m_wheelZoom = other.m_wheelZoom;
+    m_doubleClickZoom = other.m_doubleClickZoom;
+    m_reticle = other.m_reticle;
+    m_reticleColor = other.m_reticleColor;
+    m_moveDuration = other.m_moveDuration;
+    m_frameTiles.clear();
+    applyZoomLimits();
+    setZoom(other.zoom());
+    requestRepaint();
+}
+
 void MapView::setReticleVisible(bool on)
 {
     m_reticle = on;

@@ -40,6 +40,10 @@ public:
     GeoPoint toGeo(const QPointF &pixel) const { return view().toGeo(pixel); }
     QPointF toPixel(const GeoPoint &p) const { return view().toPixel(p); }
 
+    // Takes another map's settings: tile server, zoom and its limits, interaction switches,
+    // reticle and move duration (the shapes and the centre stay).
+    void copySettingsFrom(const MapView &other);
+
     // Interaction switches.
     void setDraggable(bool on) { m_draggable = on; }
     void setWheelZoom(bool on) { m_wheelZoom = on; }

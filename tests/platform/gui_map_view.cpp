@@ -292,6 +292,15 @@ TEST(MapTileSources, ZoomLimitsFollowTheServer)
     EXPECT_EQ(map.zoom(), 2);
     EXPECT_EQ(zooms, (QList<int>{19, 17, 2}));
 
+    // A map made from a template takes its server, zoom and limits.
+    MapView copy;
+    copy.setCenter(-12.05, -77.04);
+    copy.copySettingsFrom(map);
+    EXPECT_EQ(copy.tileSource().id, map.tileSource().id);
+    EXPECT_EQ(copy.zoom(), 2);
+    EXPECT_EQ(copy.maxZoom(), 18);
+    EXPECT_NEAR(copy.center().lat, -12.05, 1e-9);
+
     // Traffic is a layer of the Google servers only.
     map.setTrafficLayer(true);
     EXPECT_FALSE(map.trafficLayer());

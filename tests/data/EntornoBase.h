@@ -93,14 +93,18 @@ public:
             Settings::setOverride(QStringLiteral("db/user"), s.user);
             Settings::setOverride(QStringLiteral("db/password"), s.password);
             Settings::setOverride(QStringLiteral("db/ca"), s.caFile);
-            admin = std::make_unique<Connection>(QStringLiteral("it_base_admin"));
-            admin->setSettings(s);
+            if (!admin) {
+                admin = std::make_unique<Connection>(QStringLiteral("it_base_admin"));
+                admin->setSettings(s);
+            }
             servidor.apiPassword = QStringLiteral("clave-api-de-prueba");
             servidor.stallMs = 4000;
             servidor.resolver = [this](const QString &u, const QString &c) {
                 return logins.value(u + QLatin1Char('\n') + c);
             };
-            EXPECT_TRUE(servidor.listen());
+            if (servidor.port() == 0) {
+                EXPECT_TRUE(servidor.listen());
+            }
         }
         Dat_zaruruzeza = new TDat_zaruruzeza(nullptr, dir.path());
         Dat_conexion = new TDat_conexion(nullptr, dir.path());

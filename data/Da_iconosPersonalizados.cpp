@@ -1,0 +1,111 @@
+#include "Da_iconosPersonalizados.h"
+
+#include "base/Errors.h"
+#include "dTesviCore.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+TDat_iconosPersonalizados *Dat_iconosPersonalizados = nullptr;
+
+namespace {
+
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+void log(const QString &texto)
+{
+    if (TesviCore)
+        TesviCore->registrar_log(texto, QStringLiteral("Dat_iconosPersonalizados"));
+}
+
+} // namespace
+
+TDat_iconosPersonalizados::TDat_iconosPersonalizados(QObject *parent, const QString &carpetaBase)
+    : QObject(parent), m_carpetaBase(carpetaBase)
+{
+}
+
+QString TDat_iconosPersonalizados::carpeta() const
+{
+    const QString base = m_carpetaBase.isEmpty() ? TTesviCore::RutaExe() : m_carpetaBase;
+    return QDir(QDir(base).filePath(QStringLiteral("iconos"))).filePath(QStringLiteral("personalizados"));
+}
+
+QString TDat_iconosPersonalizados::nombre_archivo(int cod_usuario, const QString &grupo)
+{
+    QString nombre = QString::number(cod_usuario) + QLatin1Char('_');
+    for (QChar c : grupo) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7F || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+            c == QLatin1Char('%'))
+            nombre += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            nombre += c;
+    }
+    return nombre + QStringLiteral(".png");
+}
+
+QString TDat_iconosPersonalizados::archivo_icono(int cod_usuario, const QString &grupo) const
+{
+    // The name starts with the user code and holds no separator, so it stays in the folder.
+    return QDir(carpeta()).filePath(nombre_archivo(cod_usuario, grupo));
+}
+
+void TDat_iconosPersonalizados::cargar_iconos_personalizados(int cod_usuario)
+{
+    const QList<TGrupoIcono> filas = Q_iconogr ? Q_iconogr(cod_usuario) : QList<TGrupoIcono>();
+    const QString dir = carpeta();
+    if (!QDir().mkpath(dir))
+        throw Exception(QStringLiteral("No se puede crear la carpeta %1").arg(dir), QStringLiteral("EInOutError"));
+    for (const TGrupoIcono &fila : filas) {
+        if (fila.icono.isEmpty())
+            continue;
+        const QString archivo = archivo_icono(cod_usuario, fila.grupo);
+        m_cache.remove(archivo);
+        if (QFileInfo::exists(archivo) && !QFile::remove(archivo))
+            throw Exception(QStringLiteral("No se puede borrar el archivo %1").arg(archivo), QStringLiteral("EFCreateError"));
+        QImage img;
+        if (!fila.icono.startsWith(kPngSignature) || !img.loadFromData(fila.icono, "PNG")) {
+            // A bad picture must not stop the other groups (nor the device list after them).
+            log(QStringLiteral("Icono del grupo %1 (codigo %2) no es una imagen PNG; se omite")
+                    .arg(fila.grupo)
+                    .arg(fila.codigo));
+            continue;
+        }
+        if (!img.save(archivo, "PNG"))
+            throw Exception(QStringLiteral("No se puede escribir el archivo %1").arg(archivo), QStringLiteral("EFCreateError"));
+    }
+}
+
+bool TDat_iconosPersonalizados::icono(int cod_usuario, const QString &grupo)
+{
+    const QString archivo = archivo_icono(cod_usuario, grupo);
+    const QFileInfo info(archivo);
+    if (!info.exists()) {
+        m_cache.remove(archivo);
+        return false;
+    }
+    auto it = m_cache.find(archivo);
+    if (it == m_cache.end() || it->modified != info.lastModified() || it->size != info.size()) {
+        Cached c;
+        c.image = QImage(archivo, "PNG");
+        c.modified = info.lastModified();
+        c.size = info.size();
+        it = m_cache.insert(archivo, c);
+    }
+    I_ACTUAL = it->image;
+    L_A = archivo;
+    return true;
+}
+
+bool TDat_iconosPersonalizados::eliminarIcono(int cod_usuario, const QString &grupo)
+{
+    const QString archivo = archivo_icono(cod_usuario, grupo);
+    m_cache.remove(archivo);
+    if (!QFileInfo::exists(archivo))
+        return false;
+    return QFile::remove(archivo);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Group icons: the PNG pictures users give their device groups (grupos.icono), copied into
+// "iconos/personalizados" beside the executable after sign-in and handed to the main window
+// for the markers of that group's devices. Decoded icons are kept in memory.
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// One row of Q_iconogr: codigo, icono (blob), grupo of grupos for one user.
+struct TGrupoIcono {
+    int codigo = 0;
+    QByteArray icono;
+    QString grupo;
+};
+
+class TDat_iconosPersonalizados : public QObject {
+    Q_OBJECT
+public:
+    // `carpetaBase` replaces the executable's folder (tests); empty means TesviCore->RutaExe().
+    explicit TDat_iconosPersonalizados(QObject *parent = nullptr, const QString &carpetaBase = {});
+
+    // Q_iconogr: the group rows of a user (`codigo`, `icono`, `grupo` of `grupos` where
+    // `usuario` = :usuario), on the main connection. Wired by the program; unset reads nothing.
+    std::function<QList<TGrupoIcono>(int usuario)> Q_iconogr;
+
+    // Writes the icon files of every group of the user that has an icon.
+    void cargar_iconos_personalizados(int cod_usuario);
+    // Loads the group's icon into I_ACTUAL and its path into L_A; False (both unchanged) when
+    // there is no file.
+    bool icono(int cod_usuario, const QString &grupo);
+    // Deletes the group's icon file; True when one was deleted.
+    bool eliminarIcono(int cod_usuario, const QString &grupo);
+
+    // The icon file of a group: "{user}_{group}.png" in the folder. Characters that cannot
+    // stand in a file name ('/', '\\', ':', control characters, '%') are written as %XX, so a
+    // name never leaves the folder and two names never share a file.
+    QString archivo_icono(int cod_usuario, const QString &grupo) const;
+    QString carpeta() const;
+    static QString nombre_archivo(int cod_usuario, const QString &grupo);
+
+    QImage I_ACTUAL;
+    QString L_A;
+
+private:
+    struct Cached {
+        QImage image;
+        QDateTime modified;
+        qint64 size = -1;
+    };
+    QString m_carpetaBase;
+    QHash<QString, Cached> m_cache;
+};
+
+extern TDat_iconosPersonalizados *Dat_iconosPersonalizados;

@@ -251,6 +251,8 @@ TEST_F(Datos, InfraccionesNoJuntanDispositivosDeIgualNombre)
     alerta(b, "SOS", t, 1, 30);  // not an infraction
 
     const QList<QPair<QString, QVariant>> p = {{"usuario", cuenta.codigo}, {"fec_ini", kDia}, {"fec_fin", kDia.addDays(1)}};
+    // The module's session groups as MySQL 8 does.
+    EXPECT_TRUE(Dat_conexion->DI_zavuzuzir->scalar("SELECT @@SESSION.sql_mode").toString().contains("ONLY_FULL_GROUP_BY"));
     SqlQuery *q = Dat_base->Q_infracciones;
     abrir(q, p);
     ASSERT_EQ(q->recordCount(), 2);

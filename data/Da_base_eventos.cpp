@@ -160,6 +160,8 @@ QStringList TDat_base::llenar_registro_dispositivo()
     copiar("INTERVALO", columna("INTERVALO"));
     copiar("U_DIR", [&] {
         const QString rumbo = texto(o, "UDIRECCION").trimmed();
+        if (rumbo.isEmpty())
+            return QVariant();  // no course yet
         bool ok = false;
         const double v = rumbo.toDouble(&ok);
         if (!ok)

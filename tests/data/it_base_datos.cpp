@@ -485,7 +485,7 @@ TEST_F(Datos, UnDispositivoIlegibleNoDetieneLaCarga)
     ASSERT_EQ(r->recordCount(), 3);
     EXPECT_EQ(vacios.value(a), QStringList({"U_DIR"}));
     EXPECT_TRUE(vacios.value(b).isEmpty());
-    EXPECT_EQ(vacios.value(c), QStringList({"U_DIR"}));
+    EXPECT_TRUE(vacios.value(c).isEmpty());  // no course yet: empty, nothing to report
 
     ASSERT_TRUE(r->locate("ID", a));
     EXPECT_EQ(r->field("DISPOSITIVO").asString(), "PRIMERO - P-1");
@@ -503,5 +503,67 @@ TEST_F(Datos, UnDispositivoIlegibleNoDetieneLaCarga)
     EXPECT_EQ(r->field("PLAN").asString(), "3");
     EXPECT_EQ(r->field("ENCENDIDO").asInteger(), ReglasBase::COLOR_LIMA);
     EXPECT_EQ(r->field("FILTRO").asString(), "SEGUNDOSIN AGRUPAR");
-    EXPECT_TRUE(r->locate("ID", c));  // trimmed
+    ASSERT_TRUE(r->locate("ID", c));  // trimmed
+    EXPECT_TRUE(r->field("U_DIR").isNull());
+}
+
+TEST_F(Datos, ComandosYMensajesSeAgreganFilaPorFila)
+{
+    const QString id = unico("CM");
+    const QString numero = unico("9");
+    SqlQuery *c = Dat_base->Q_comandos;
+    c->close();
+    c->open();
+    EXPECT_TRUE(c->isEmpty());
+    c->append();
+    c->field("USUARIO").setValue(cuenta.usuario);
+    c->field("ID_DISPOSITIVO").setValue(id);
+    c->field("COMANDO").setValue("ODOMETRO,123456");
+    c->field("ENVIADO").setValue(false);
+    c->field("FECHA").setValue(kDia);
+    c->post();
+    EXPECT_GT(c->field("CODIGO").asLargeInt(), 0);
+    EXPECT_EQ(cuenta_filas("SELECT COUNT(*) FROM comandos_gprs WHERE ID_DISPOSITIVO = :i AND ENVIADO = 0", {{"i", id}}), 1);
+
+    SqlQuery *h = Dat_base->Q_historial_mensajes;
+    abrir(h, {{"numero", numero}, {"inicio", kDia}, {"fin", kDia.addDays(1)}});
+    EXPECT_TRUE(h->isEmpty());
+    h->append();
+    h->field("FECHA").setValue(kDia.addSecs(3600));
+    h->field("TIPO_DISPOSITIVO").setValue("IT TIPO");
+    h->field("MENSAJE").setValue("RESET#");
+    h->field("TIPO_MENSAJE").setValue("REINICIO");
+    h->field("CANTIDAD_MENSAJES").setValue(1);
+    h->field("NUMERO").setValue(numero);
+    h->field("ID_DISPOSITIVO").setValue(id);
+    h->post();
+    abrir(h, {{"numero", numero}, {"inicio", kDia}, {"fin", kDia.addDays(1)}});
+    ASSERT_EQ(h->recordCount(), 1);
+    h->edit();
+    h->field("CANTIDAD_MENSAJES").setValue(h->field("CANTIDAD_MENSAJES").asInteger() + 1);
+    h->post();
+    EXPECT_EQ(cuenta_filas("SELECT CANTIDAD_MENSAJES FROM historial_mensajes WHERE NUMERO = :n", {{"n", numero}}), 2);
+
+    m.admin->execute("DELETE FROM comandos_gprs WHERE ID_DISPOSITIVO = :i", {{"i", id}});
+    m.admin->execute("DELETE FROM historial_mensajes WHERE NUMERO = :n", {{"n", numero}});
+}
+
+TEST_F(Datos, ElNombreLlevaElPuertoDelViajeActivoDeUnUsuarioConCandados)
+{
+    const QString id = unico("PA");
+    dispositivo(cuenta.codigo, id, "contenedor", {{"ID_MAIL", "CNT-1"}});
+    const qint64 puerto = m.insertar("INSERT INTO candados_puertos (usuario, puerto) VALUES (:u, 'PAITA')",
+                                     {{"u", cuenta.codigo}});
+    m.insertar("INSERT INTO candados_registro (usuario, id_dispositivo, p_carga, estado) VALUES (:u, :i, :p, 'ACTIVO')",
+               {{"u", cuenta.codigo}, {"i", id}, {"p", puerto}});
+    m.admin->execute("UPDATE usuarios SET CANDADOS = 1 WHERE CODIGO = :u", {{"u", cuenta.codigo}});
+    Dat_base->Q_usuario->refresh();
+    Dat_base->abrir_catalogos();
+    ASSERT_TRUE(Dat_base->Q_candados_activos->active());
+
+    abrir(Dat_base->Q_dispositivos, {{"usuario", cuenta.codigo}});
+    Dat_base->VT_registro->append();
+    EXPECT_TRUE(Dat_base->llenar_registro_dispositivo().isEmpty());
+    Dat_base->VT_registro->post();
+    EXPECT_EQ(Dat_base->VT_registro->field("DISPOSITIVO").asString(), "CONTENEDOR - CNT-1 PAITA");
 }

@@ -186,6 +186,7 @@ void TDat_base::crear_consultas()
                                   QStringLiteral("SELECT dispositivo_foto.ID, dispositivo_foto.FOTO FROM dispositivo_foto "
                                                  "INNER JOIN dispositivos ON dispositivo_foto.ID = dispositivos.ID "
                                                  "WHERE dispositivos.USUARIO = :usuario"));
+    Q_dispositivo_foto->setKeyFields(QStringLiteral("ID"));
     Q_foto_dispositivo = consulta(QStringLiteral("Q_foto_dispositivo"),
                                   QStringLiteral("SELECT CODIGO, ID, FOTO FROM dispositivo_foto WHERE ID = :id"));
     Q_foto_dispositivo->setKeyFields(QStringLiteral("CODIGO"));

@@ -1,13 +1,13 @@
 #include "Da_iconosPersonalizados.h"
 
+#include "Da_conexion.h"
 #include "base/Errors.h"
 #include "dTesviCore.h"
+#include "dataset/SqlQuery.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 TDat_iconosPersonalizados *Dat_iconosPersonalizados = nullptr;
 
@@ -26,6 +26,27 @@ void log(const QString &texto)
 TDat_iconosPersonalizados::TDat_iconosPersonalizados(QObject *parent, const QString &carpetaBase)
     : QObject(parent), m_carpetaBase(carpetaBase)
 {
+    Q_iconogr = new SqlQuery(nullptr, QStringLiteral("Q_iconogr"), this);
+    Q_iconogr->setSql(QStringLiteral("select codigo, icono, grupo from grupos where usuario = :usuario"));
+    leer_grupos = [this](int usuario) { return consultar(usuario); };
+}
+
+QList<TGrupoIcono> TDat_iconosPersonalizados::consultar(int usuario)
+{
+    if (!Q_iconogr->connection() && Dat_conexion)
+        Q_iconogr->setConnection(Dat_conexion->DI_zavuzuzir);
+    Q_iconogr->close();
+    Q_iconogr->param(QStringLiteral("usuario")).setValue(qint32(usuario));
+    Q_iconogr->open();
+    QList<TGrupoIcono> filas;
+    for (Q_iconogr->first(); !Q_iconogr->eof(); Q_iconogr->next()) {
+        TGrupoIcono f;
+        f.codigo = Q_iconogr->field(QStringLiteral("codigo")).asInteger();
+        f.icono = Q_iconogr->field(QStringLiteral("icono")).asBytes();
+        f.grupo = Q_iconogr->field(QStringLiteral("grupo")).asString();
+        filas << f;
+    }
+    return filas;
 }
 
 QString TDat_iconosPersonalizados::carpeta() const
@@ -56,7 +77,7 @@ QString TDat_iconosPersonalizados::archivo_icono(int cod_usuario, const QString 
 
 void TDat_iconosPersonalizados::cargar_iconos_personalizados(int cod_usuario)
 {
-    const QList<TGrupoIcono> filas = Q_iconogr ? Q_iconogr(cod_usuario) : QList<TGrupoIcono>();
+    const QList<TGrupoIcono> filas = leer_grupos ? leer_grupos(cod_usuario) : QList<TGrupoIcono>();
     const QString dir = carpeta();
     if (!QDir().mkpath(dir))
         throw Exception(QStringLiteral("No se puede crear la carpeta %1").arg(dir), QStringLiteral("EInOutError"));

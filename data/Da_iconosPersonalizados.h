@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 
+class SqlQuery;
+
 // One row of Q_iconogr: codigo, icono (blob), grupo of grupos for one user.
 struct TGrupoIcono {
     int codigo = 0;
@@ -24,9 +26,12 @@ public:
     // `carpetaBase` replaces the executable's folder (tests); empty means TesviCore->RutaExe().
     explicit TDat_iconosPersonalizados(QObject *parent = nullptr, const QString &carpetaBase = {});
 
-    // Q_iconogr: the group rows of a user (`codigo`, `icono`, `grupo` of `grupos` where
-    // `usuario` = :usuario), on the main connection. Wired by the program; unset reads nothing.
-    std::function<QList<TGrupoIcono>(int usuario)> Q_iconogr;
+    // `codigo`, `icono`, `grupo` of `grupos` where `usuario` = :usuario, on the main connection
+    // (Dat_conexion->DI_zavuzuzir, taken at the first run: the connection module is created
+    // after this one).
+    SqlQuery *Q_iconogr = nullptr;
+    // The group rows of a user; by default read through Q_iconogr (tests give rows of their own).
+    std::function<QList<TGrupoIcono>(int usuario)> leer_grupos;
 
     // Writes the icon files of every group of the user that has an icon.
     void cargar_iconos_personalizados(int cod_usuario);
@@ -52,6 +57,8 @@ private:
         QDateTime modified;
         qint64 size = -1;
     };
+    QList<TGrupoIcono> consultar(int usuario);
+
     QString m_carpetaBase;
     QHash<QString, Cached> m_cache;
 };

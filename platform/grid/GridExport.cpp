@@ -132,6 +132,7 @@ void writeXlsx(const GridSheet &sheet, const QString &path)
     for (int c = 0; c < cols.size(); ++c)
         check(worksheet_write_string(ws, 0, lxw_col_t(c), cleanText(cols.at(c).caption).toUtf8().constData(), head));
     lxw_row_t row = 1;
+    QHash<quint64, lxw_format *> plainFormats;
     sheet.forEachRow([&](const GridSheetRow &r) {
         if (row >= kXlsxMaxRows)
             throw Exception(QStringLiteral("EL ARCHIVO XLSX ADMITE HASTA %1 FILAS").arg(kXlsxMaxRows), QStringLiteral("EXlsError"));
@@ -145,12 +146,22 @@ void writeXlsx(const GridSheet &sheet, const QString &path)
             const GridSheetCell &cell = r.cells.at(c);
             const Qt::Alignment align = cols.at(c).alignment;
             const CellKind kind = kindOf(cell);
-            const QString numFmt = kind == CellKind::Number || kind == CellKind::Temporal
-                                       ? GridFormat::excelFormat(cell.format, cell.value)
-                                       : QString();
-            const bool styled = bold || cell.style.background.isValid() || cell.style.foreground.isValid() ||
-                                cell.style.bold || align || !numFmt.isEmpty();
-            lxw_format *f = styled ? book.format(numFmt, bold, cell.style, align) : nullptr;
+            const bool plain = !cell.style.background.isValid() && !cell.style.foreground.isValid() && !cell.style.bold;
+            // Unstyled cells of one column and value type share one format.
+            const quint64 key = (quint64(c) << 32) | (quint64(cell.value.typeId()) << 2) | (bold ? 1u : 0u);
+            lxw_format *f = nullptr;
+            auto hit = plain && r.kind == GridSheetRow::Kind::Data ? plainFormats.constFind(key) : plainFormats.constEnd();
+            if (hit != plainFormats.constEnd()) {
+                f = hit.value();
+            } else {
+                const QString numFmt = kind == CellKind::Number || kind == CellKind::Temporal
+                                           ? GridFormat::excelFormat(cell.format, cell.value)
+                                           : QString();
+                const bool styled = bold || !plain || align || !numFmt.isEmpty();
+                f = styled ? book.format(numFmt, bold, cell.style, align) : nullptr;
+                if (plain && r.kind == GridSheetRow::Kind::Data)
+                    plainFormats.insert(key, f);
+            }
             switch (kind) {
             case CellKind::Empty:
                 if (cell.style.background.isValid())
@@ -212,7 +223,9 @@ void GridExport::toXlsx(const GridSheet &sheet, const QString &fileName)
 
 void GridExport::toXlsx(const GridView &grid, const QString &fileName)
 {
-    toXlsx(GridSheet(grid), fileName);
+    GridSheet sheet(grid);
+    sheet.setTexts(false);
+    toXlsx(sheet, fileName);
 }
 
 void GridExport::toXls(const GridSheet &sheet, const QString &fileName)
@@ -231,6 +244,7 @@ void GridExport::toXls(const GridSheet &sheet, const QString &fileName)
         xls.text(0, c, cols.at(c).caption, head);
     }
     int row = 1;
+    QHash<quint64, int> formats;
     sheet.forEachRow([&](const GridSheetRow &r) {
         if (r.kind == GridSheetRow::Kind::Group) {
             xls.text(row++, 0, r.text, head);
@@ -242,10 +256,17 @@ void GridExport::toXls(const GridSheet &sheet, const QString &fileName)
             const CellKind kind = kindOf(cell);
             if (kind == CellKind::Empty)
                 continue;
-            const QString numFmt = kind == CellKind::Number || kind == CellKind::Temporal
-                                       ? GridFormat::excelFormat(cell.format, cell.value)
-                                       : QString();
-            const int f = xls.format({numFmt, bold || cell.style.bold, xlsAlign(cols.at(c).alignment)});
+            const bool b = bold || cell.style.bold;
+            const quint64 key = (quint64(c) << 32) | (quint64(cell.value.typeId()) << 2) | (b ? 1u : 0u);
+            int f = formats.value(key, -1);
+            if (f < 0) {
+                const QString numFmt = kind == CellKind::Number || kind == CellKind::Temporal
+                                           ? GridFormat::excelFormat(cell.format, cell.value)
+                                           : QString();
+                f = xls.format({numFmt, b, xlsAlign(cols.at(c).alignment)});
+                if (r.kind == GridSheetRow::Kind::Data)
+                    formats.insert(key, f);
+            }
             switch (kind) {
             case CellKind::Number:
                 xls.number(row, c, cell.value.toDouble(), f);
@@ -268,7 +289,9 @@ void GridExport::toXls(const GridSheet &sheet, const QString &fileName)
 
 void GridExport::toXls(const GridView &grid, const QString &fileName)
 {
-    toXls(GridSheet(grid), fileName);
+    GridSheet sheet(grid);
+    sheet.setTexts(false);
+    toXls(sheet, fileName);
 }
 
 namespace {

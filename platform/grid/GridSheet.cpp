@@ -72,7 +72,10 @@ void GridSheet::dataRow(int sourceRow, GridSheetRow &row) const
         }
         default:
             cell.value = m_grid.cellValueAt(sourceRow, c.sourceColumn, gc);
-            cell.text = m_grid.cellTextAt(sourceRow, c.sourceColumn, gc);
+            if (m_texts || !cell.value.isValid() || cell.value.isNull())
+                cell.text = m_grid.cellTextAt(sourceRow, c.sourceColumn, gc);
+            else
+                cell.text.clear();
             break;
         }
     }

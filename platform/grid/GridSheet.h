@@ -43,6 +43,8 @@ public:
     QString title() const { return m_title; }
     // Header row not included.
     qsizetype rowCount() const;
+    // Without texts, data cells carry only their values (spreadsheets need no more).
+    void setTexts(bool texts) { m_texts = texts; }
     void forEachRow(const std::function<void(const GridSheetRow &)> &visit) const;
 
 private:
@@ -52,4 +54,5 @@ private:
     QList<GridSheetColumn> m_columns;
     QList<GridColumn> m_gridColumns;
     QString m_title;
+    bool m_texts = true;
 };

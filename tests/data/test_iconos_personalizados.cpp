@@ -73,7 +73,7 @@ TEST(DatIconosPersonalizados, WritesGroupIconsSkippingBadPictures)
     TesviCore = new TTesviCore(nullptr, base.path());
     TDat_iconosPersonalizados ip(nullptr, base.path());
     int asked = -1;
-    ip.Q_iconogr = [&](int usuario) {
+    ip.leer_grupos = [&](int usuario) {
         asked = usuario;
         return QList<TGrupoIcono>{
             {1, png(Qt::red), QStringLiteral("ROJO")},
@@ -127,7 +127,7 @@ TEST(DatIconosPersonalizados, IconLookupUsersAndDeletion)
     QTemporaryDir base;
     TDat_iconosPersonalizados ip(nullptr, base.path());
     QList<TGrupoIcono> rows{{1, png(Qt::green), QStringLiteral("NORTE")}};
-    ip.Q_iconogr = [&](int) { return rows; };
+    ip.leer_grupos = [&](int) { return rows; };
     ip.cargar_iconos_personalizados(7);
     rows = {{1, png(Qt::yellow, 24), QStringLiteral("NORTE")}};
     ip.cargar_iconos_personalizados(8);

@@ -534,6 +534,16 @@ TEST_F(ReportesRecorrido, EventsAreReadOncePerQuery)
         EXPECT_TRUE(!anterior.isValid() || anterior <= f);
         anterior = f;
     }
+    // The alert filter of the same period, every kind: the same alerts, keyed by position text.
+    SqlQuery *f = modulo->Q_filtroAlertas;
+    f->param(QStringLiteral("id")).setValue(kCamion1);
+    f->param(QStringLiteral("fec_ini")).setValue(desde);
+    f->param(QStringLiteral("fec_fin")).setValue(hasta);
+    f->param(QStringLiteral("alerta")).setValue(QStringLiteral("%"));
+    f->open();
+    EXPECT_EQ(f->recordCount(), modulo->Q_eventos->recordCount());
+    EXPECT_TRUE(f->field(QStringLiteral("LLAVE")).asString().startsWith(QLatin1String("-12.")));
+
     // Another device without a new query: the events stay those already read.
     EXPECT_TRUE(modulo->consultar_eventos(kCamion2, desde, hasta));
     EXPECT_EQ(modulo->Q_eventos->param(QStringLiteral("id_dispositivo")).value().toString(), kCamion1);

@@ -387,3 +387,15 @@ TEST(GridPrinter, WideGridsRunOntoMorePagesUnlessFitted)
     EXPECT_TRUE(text.contains("v2_11"));
     EXPECT_TRUE(text.contains("Página 3 de 3"));
 }
+
+TEST(GridPrinter, PageSetup)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    GridPrinter::setupPage(printer);
+    const QPageLayout layout = printer.pageLayout();
+    EXPECT_EQ(layout.pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
+    const QMarginsF m = layout.margins(QPageLayout::Millimeter);
+    for (double side : {m.left(), m.top(), m.right(), m.bottom()})
+        EXPECT_NEAR(side, 12.7, 0.01);
+}

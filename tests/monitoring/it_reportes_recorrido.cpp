@@ -1,6 +1,8 @@
 // The trip-analysis module against the sandbox MariaDB: a database of its own loaded with
 // db/schema.sql and db/demo.sql (the Lima fleet, yesterday a working day), small histories of
 // its own, and a loopback geocoder that answers at once and counts the lookups.
+#include "Da_base.h"
+#include "Da_conexion.h"
 #include "Da_reportes_recorrido.h"
 #include "Da_zaruruzeza.h"
 #include "FakeHttpServer.h"
@@ -617,4 +619,63 @@ TEST_F(ReportesRecorrido, VisitsHoursAndEvaluationOfADemoDay)
     modulo->reporte_horas(t1, t2, t3);
     EXPECT_EQ(t1, -1) << "an empty history leaves the totals";
     EXPECT_EQ(e->recordCount(), 0);
+}
+
+// Created as the program does, after Dat_conexion and Dat_base: the main connection, the device
+// alerts of Dat_base for the EVENTO column, the signed-in user's points and the live row's driver.
+TEST_F(ReportesRecorrido, WiredToTheMainDataModule)
+{
+    const Connection::Settings s = sandbox();
+    Settings::setOverride(QStringLiteral("db/host"), s.host);
+    Settings::setOverride(QStringLiteral("db/port"), s.port);
+    Settings::setOverride(QStringLiteral("db/name"), s.database);
+    Settings::setOverride(QStringLiteral("db/user"), s.user);
+    Settings::setOverride(QStringLiteral("db/password"), s.password);
+    Settings::setOverride(QStringLiteral("db/ca"), s.caFile);
+    Dat_conexion = new TDat_conexion(nullptr, carpeta.path());
+    Dat_base = new TDat_base;
+    Dat_base->cod_usuario = kUsuarioDemo;
+    {
+        TDat_reportes_recorrido m;
+        m.iniciar_p_interes();
+        EXPECT_EQ(m.Q_p_interes->recordCount(),
+                  contar(QStringLiteral("select count(*) from p_interes where usuario = :u"), {{"u", kUsuarioDemo}}));
+
+        const QDateTime desde = ayer(0, 0);
+        const QDateTime hasta = ayer(23, 59, 59);
+        ASSERT_TRUE(m.consultar_historico(kCamion1, desde, hasta));
+        SqlQuery *alertas = Dat_base->Q_alertas_dispositivo;
+        EXPECT_TRUE(alertas->active());
+        EXPECT_FALSE(alertas->controlsDisabled());
+        EXPECT_EQ(alertas->param(QStringLiteral("id")).value().toString(), kCamion1);
+        ASSERT_GT(alertas->recordCount(), 0);
+        alertas->first();
+        const QDateTime cuando = alertas->field(QStringLiteral("FECHA")).asDateTime();
+        const QString alerta = alertas->field(QStringLiteral("ALERTA")).asString();
+        ASSERT_TRUE(m.Q_historico->locate(QStringLiteral("FECHA"), cuando));
+        EXPECT_EQ(m.Q_historico->field(QStringLiteral("EVENTO")).asString(), alerta);
+
+        // The driver of the analysed device's live row, whichever device the grid shows.
+        MemTable *vivo = Dat_base->VT_registro;
+        vivo->appendRecord({QStringLiteral("OTRO-ID")});
+        vivo->edit();
+        vivo->field(QStringLiteral("CONDUCTOR")).setValue(QStringLiteral("CONDUCTOR DEL OTRO"));
+        vivo->post();
+        vivo->append();
+        vivo->field(QStringLiteral("ID")).setValue(kCamion1);
+        vivo->field(QStringLiteral("CONDUCTOR")).setValue(QStringLiteral("CONDUCTOR EN VIVO"));
+        vivo->post();
+        Dat_base->VT_dispositivos->first();
+        m.consulta_recorrido(QStringLiteral("PE"), QStringLiteral("CAMIÓN 01"), 15, 30, 0, true, true);
+        m.MT_rep_recorrido->last();
+        EXPECT_EQ(m.MT_rep_recorrido->field(QStringLiteral("CONDUCTOR")).asString(), QStringLiteral("CONDUCTOR EN VIVO"));
+        EXPECT_EQ(m.MT_rep_recorrido->field(QStringLiteral("PLACA")).asString(), QStringLiteral("BXT-482"));
+
+        m.inicializar(0);
+        EXPECT_FALSE(alertas->active());
+    }
+    delete Dat_base;
+    Dat_base = nullptr;
+    delete Dat_conexion;
+    Dat_conexion = nullptr;
 }

@@ -55,6 +55,13 @@ QByteArray png(const QImage &imagen)
 
 QVariant fecha(qint64 ms) { return Recorrido::fecha_local(ms); }
 
+// The history's cursor where a walk over all its rows leaves it.
+void al_final(DataSet *ds)
+{
+    if (ds->active() && !ds->isEmpty())
+        ds->last();
+}
+
 DataSet *alertas_dispositivo() { return Dat_base ? Dat_base->Q_alertas_dispositivo : nullptr; }
 
 } // namespace
@@ -377,6 +384,7 @@ void TDat_reportes_recorrido::consulta_recorrido(const QString &pais, const QStr
     const std::vector<Recorrido::FilaHistorial> filas = filas_historial();
     const Recorrido::ResultadoRecorrido r =
         Recorrido::consulta_recorrido(filas, min_estacionado, tolerancia_gps, rendimiento, sensor_s);
+    al_final(Q_historico);
 
     QString placa;
     QString conductor;
@@ -466,6 +474,7 @@ void TDat_reportes_recorrido::reporte_p_interes()
 
     const std::vector<Recorrido::PuntoInteres> puntos = puntos_interes();
     const Recorrido::ResultadoVisitas r = Recorrido::visitas_p_interes(filas_historial(), puntos, radio_pinteres);
+    al_final(Q_historico);
     for (size_t i = 0; i < puntos.size(); ++i)
         VT_puntos_temp->appendRecord({puntos[i].descripcion, puntos[i].lat, puntos[i].lon, bool(r.dentro[i]),
                                       puntos[i].codigo});
@@ -486,8 +495,12 @@ void TDat_reportes_recorrido::reporte_horas(int &t_encendido, int &t_apagado, in
     SinControles pausa_historico(Q_historico);
 
     const Recorrido::ReporteHoras r = Recorrido::reporte_horas(filas_historial());
-    if (!r.calculado)
+    if (!r.calculado) {
+        if (Q_historico->active())
+            Q_historico->first();
         return;
+    }
+    al_final(Q_historico);
     for (const Recorrido::IntervaloMotor &i : r.intervalos) {
         const QVariant tiempo = TTesviCore::Ahoras(i.segundos);
         VT_encendido->appendRecord({fecha(i.inicio), fecha(i.fin), i.encendido ? tiempo : QVariant(),
@@ -517,6 +530,7 @@ void TDat_reportes_recorrido::evaluacion_conductor(int vel)
                                                  velocidad, Q_historico->valueAt(i, lat),
                                                  Q_historico->valueAt(i, lon)});
             }
+            al_final(Q_historico);
         }
     }
     MT_evaluacion->refresh();

@@ -202,8 +202,21 @@ void GridPrinter::printToPdf(const GridView &grid, const QString &fileName, cons
     render(GridSheet(grid), printer, options);
 }
 
+namespace {
+std::function<void(const GridView &, const GridPrintOptions &)> g_previewHandler;
+} // namespace
+
+void GridPrinter::setPreviewHandler(std::function<void(const GridView &, const GridPrintOptions &)> handler)
+{
+    g_previewHandler = std::move(handler);
+}
+
 void GridPrinter::preview(const GridView &grid, const GridPrintOptions &options, QWidget *parent)
 {
+    if (g_previewHandler) {
+        g_previewHandler(grid, options);
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     setupPage(printer);
     QPrintPreviewDialog dialog(&printer, parent);

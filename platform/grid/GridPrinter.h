@@ -3,6 +3,7 @@
 // (2.54 mm from the top edge) and the page number in the footer band (5.08 mm from the bottom),
 // column captions on every page, groups expanded, the footer at the end.
 #include <QString>
+#include <functional>
 
 class GridSheet;
 class GridView;
@@ -21,7 +22,9 @@ void setupPage(QPrinter &printer);
 int render(const GridSheet &sheet, QPrinter &printer, const GridPrintOptions &options = {});
 // Prints to a PDF file.
 void printToPdf(const GridView &grid, const QString &fileName, const GridPrintOptions &options = {});
-// The print preview, from which the user prints.
+// The print preview, from which the user prints (modal).
 void preview(const GridView &grid, const GridPrintOptions &options = {}, QWidget *parent = nullptr);
+// Replaces the preview (tests record the request instead of showing it); empty restores it.
+void setPreviewHandler(std::function<void(const GridView &, const GridPrintOptions &)> handler);
 
 } // namespace GridPrinter

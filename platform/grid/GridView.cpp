@@ -43,7 +43,7 @@ protected:
         p.drawLine(0, 0, width(), 0);
         p.setPen(palette().windowText().color());
         QHeaderView *header = m_grid->m_table->header();
-        const int offset = m_grid->m_table->viewport()->mapTo(this, QPoint(0, 0)).x();
+        const int offset = m_grid->m_table->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
         QSet<QString> done;
         for (const GridSummary &s : m_grid->m_footerSummaries) {
             const QString key = s.field.toUpper();
@@ -251,6 +251,8 @@ public:
         QStyle *st = opt.widget ? opt.widget->style() : QApplication::style();
         st->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         const QRect r = opt.rect;
+        if (r.width() < 4 || r.height() < 4)
+            return;
         switch (c->kind) {
         case GridColumnKind::Text:
             break;
@@ -304,6 +306,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (m_grid->rowHeight() > 0)
+            s.setHeight(qMax(s.height(), m_grid->rowHeight()));
         const QModelIndex src = m_grid->sourceIndex(index);
         const GridColumn *c = src.isValid() ? m_grid->columnOfSource(src.column()) : nullptr;
         if (c && c->kind == GridColumnKind::Image) {
@@ -507,6 +511,7 @@ GridView::GridView(QWidget *parent) : QWidget(parent)
     m_table = new GridTreeView(tablePage);
     m_table->setItemDelegate(new GridItemDelegate(this));
     m_table->setRootIsDecorated(false);
+    m_table->setIndentation(14);
     m_table->setUniformRowHeights(true);
     m_table->setAllColumnsShowFocus(false);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -767,6 +772,23 @@ void GridView::applyColumns()
     const int count = m_source ? m_source->columnCount() : 0;
     if (h->count() != count)
         return;
+    // Group levels indent the first column: it grows by the indent so its content keeps its width.
+    const int extra = grouped() ? m_table->indentation() * (int(m_groups->groupColumns().size()) + 1) : 0;
+    const QList<GridColumn> shownColumns = visibleColumns();
+    const int first = shownColumns.isEmpty() ? -1 : sourceColumn(shownColumns.first().field);
+    auto widthOf = [this](int src) {
+        const GridColumn *c = columnOfSource(src);
+        return c ? c->width : 0;
+    };
+    // Columns without a width of their own lose or gain the indent by hand.
+    if (m_indentedColumn >= 0 && m_indentedColumn < count && widthOf(m_indentedColumn) <= 0 &&
+        (m_indentedColumn != first || m_indent != extra))
+        h->resizeSection(m_indentedColumn, qMax(20, h->sectionSize(m_indentedColumn) - m_indent));
+    if (first >= 0 && widthOf(first) <= 0 && (m_indentedColumn != first || m_indent != extra))
+        h->resizeSection(first, h->sectionSize(first) + extra);
+    m_indentedColumn = first;
+    m_indent = extra;
+
     QSet<int> shown;
     int visual = 0;
     for (int i = 0; i < m_columns.size(); ++i) {
@@ -784,7 +806,7 @@ void GridView::applyColumns()
             h->moveSection(from, visual);
         ++visual;
         if (c.width > 0)
-            h->resizeSection(src, c.width);
+            h->resizeSection(src, c.width + (src == first ? extra : 0));
         m_table->setItemDelegateForColumn(src, m_delegates.value(upperKey(c.field), nullptr));
     }
     for (int s = 0; s < count; ++s) {
@@ -792,9 +814,8 @@ void GridView::applyColumns()
             h->setSectionHidden(s, true);
     }
     h->setSectionResizeMode(m_fitToWidth ? QHeaderView::Stretch : QHeaderView::Interactive);
-    const QList<GridColumn> vis = visibleColumns();
-    if (!vis.isEmpty())
-        m_cards->setModelColumn(sourceColumn(vis.first().field));
+    if (first >= 0)
+        m_cards->setModelColumn(first);
     m_recordModel->refresh();
     m_footer->update();
 }
@@ -823,7 +844,7 @@ int GridView::columnWidth(const QString &field) const
     if (src < 0)
         return 0;
     if (m_source && m_table->header()->count() == m_source->columnCount()) {
-        const int w = m_table->header()->sectionSize(src);
+        const int w = m_table->header()->sectionSize(src) - (src == m_indentedColumn ? m_indent : 0);
         if (w > 0)
             return w;
     }
@@ -1312,6 +1333,14 @@ void GridView::setRowAutoHeight(bool autoHeight)
 {
     m_table->setUniformRowHeights(!autoHeight);
     m_table->setWordWrap(autoHeight);
+}
+
+void GridView::setRowHeight(int pixels)
+{
+    m_rowHeight = qMax(0, pixels);
+    // The views ask the delegate again.
+    m_table->doItemsLayout();
+    m_record->resizeRowsToContents();
 }
 
 void GridView::fitColumns()

@@ -43,7 +43,7 @@ public:
     void setColumns(const QList<GridColumn> &columns);
     void addColumn(const GridColumn &column);
     QList<GridColumn> columns() const { return m_columns; }
-    // The column of a field (ignoring case), or nullptr.
+    // The column of a field (ignoring case), or nullptr; valid until the columns change.
     const GridColumn *column(const QString &field) const;
     void setColumnVisible(const QString &field, bool visible);
     void setColumnWidth(const QString &field, int width);
@@ -102,6 +102,9 @@ public:
     void setEditable(bool editable);
     bool editable() const { return m_editable; }
     void setRowAutoHeight(bool autoHeight);
+    // Least height of the rows in pixels (0: from the font); image columns usually want one.
+    void setRowHeight(int pixels);
+    int rowHeight() const { return m_rowHeight; }
     void fitColumns();
     void setFitToWidth(bool fit);
     void setMode(Mode mode);
@@ -192,10 +195,13 @@ private:
     StyleHook m_styleHook;
     bool m_editable = false;
     bool m_fitToWidth = false;
+    int m_rowHeight = 0;
     Mode m_mode = Mode::Table;
     QString m_title;
     QHash<QString, QAbstractItemDelegate *> m_delegates;
 
+    int m_indentedColumn = -1; // first column, widened by the group indent
+    int m_indent = 0;
     int m_currentRow = -1;
     QPersistentModelIndex m_currentIndex; // source index of the current row
     QSet<QString> m_collapsed;

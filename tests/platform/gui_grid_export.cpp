@@ -399,3 +399,19 @@ TEST(GridPrinter, PageSetup)
     for (double side : {m.left(), m.top(), m.right(), m.bottom()})
         EXPECT_NEAR(side, 12.7, 0.01);
 }
+
+TEST(GridPrinter, PreviewGoesThroughItsHandler)
+{
+    Fixture f;
+    int asked = 0;
+    GridPrinter::setPreviewHandler([&](const GridView &grid, const GridPrintOptions &o) {
+        ++asked;
+        EXPECT_EQ(&grid, &f.grid);
+        EXPECT_TRUE(o.fitToWidth);
+    });
+    GridPrintOptions o;
+    o.fitToWidth = true;
+    GridPrinter::preview(f.grid, o);
+    GridPrinter::setPreviewHandler({});
+    EXPECT_EQ(asked, 1);
+}

@@ -134,6 +134,10 @@ TEST(GridView, GroupRowsInValueOrderWithSummaries)
     EXPECT_EQ(grid.shownSourceRows(), QList<int>({3, 0, 2, 1, 4}));
     // Groups start expanded.
     EXPECT_TRUE(grid.tableView()->isExpanded(grid.groupModel()->index(1, 0)));
+    // The first column grows by the group indent; its width as exported stays its own.
+    QHeaderView *h = grid.tableView()->header();
+    EXPECT_EQ(h->sectionSize(0), 120 + 2 * grid.tableView()->indentation());
+    EXPECT_EQ(grid.columnWidth("FECHA"), 120);
 
     // Two levels; group rows are found again from their data rows.
     grid.setGroupBy({"GRUPO", "ACC"});
@@ -145,7 +149,9 @@ TEST(GridView, GroupRowsInValueOrderWithSummaries)
     EXPECT_EQ(moto.parent().parent(), sur);
     EXPECT_EQ(grid.sourceIndex(moto), model->index(4, 2));
 
+    EXPECT_EQ(h->sectionSize(0), 120 + 3 * grid.tableView()->indentation());
     grid.setGroupBy({});
+    EXPECT_EQ(h->sectionSize(0), 120);
     EXPECT_FALSE(grid.grouped());
     EXPECT_EQ(grid.tableView()->model(), grid.filterModel());
     EXPECT_EQ(grid.shownSourceRows(), QList<int>({0, 1, 2, 3, 4}));

@@ -147,6 +147,15 @@ void TTesviCore::hilo(TProc tarea)
     });
 }
 
+namespace {
+std::atomic<bool> g_cerrando{false};
+
+bool aplicacion_cerrando()
+{
+    return g_cerrando.load() || !QCoreApplication::instance() || QCoreApplication::closingDown();
+}
+} // namespace
+
 void TTesviCore::sincronizar(TProc tarea)
 {
     if (!tarea)
@@ -156,19 +165,56 @@ void TTesviCore::sincronizar(TProc tarea)
         tarea();
         return;
     }
-    std::exception_ptr failure;
+    // The call is queued to the UI thread and waited for here in short slices, so a task never
+    // holds up the program's end: once the application closes, the wait gives up.
+    struct Estado {
+        std::mutex lock;
+        std::condition_variable listo;
+        bool hecho = false;
+        bool cancelado = false;
+        std::exception_ptr fallo;
+        TProc tarea;
+    };
+    auto estado = std::make_shared<Estado>();
+    estado->tarea = std::move(tarea);
     QMetaObject::invokeMethod(
         app,
-        [&] {
-            try {
-                tarea();
-            } catch (...) {
-                failure = std::current_exception();
+        [estado] {
+            {
+                std::lock_guard guard(estado->lock);
+                if (estado->cancelado)
+                    return;
             }
+            std::exception_ptr fallo;
+            try {
+                estado->tarea();
+            } catch (...) {
+                fallo = std::current_exception();
+            }
+            std::lock_guard guard(estado->lock);
+            estado->fallo = fallo;
+            estado->hecho = true;
+            estado->listo.notify_all();
         },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
+        Qt::QueuedConnection);
+    std::unique_lock guard(estado->lock);
+    while (!estado->hecho) {
+        if (estado->listo.wait_for(guard, std::chrono::milliseconds(50), [&] { return estado->hecho; }))
+            break;
+        if (aplicacion_cerrando()) {
+            estado->cancelado = true;
+            throw Exception(QStringLiteral("sincronizar: la aplicación se está cerrando"), QStringLiteral("EAbort"));
+        }
+    }
+    if (estado->fallo)
+        std::rethrow_exception(estado->fallo);
+}
+
+void TTesviCore::detener_tareas(int timeoutMs)
+{
+    g_cerrando = true;
+    EventoTerminar.set();
+    QThreadPool::globalInstance()->waitForDone(timeoutMs);
 }
 
 void TTesviCore::sincronizarCS(TProc tarea)

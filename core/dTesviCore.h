@@ -47,7 +47,11 @@ public:
     // Tasks, waits and main-thread calls.
     QThread *hiloT(TProc tarea);
     void hilo(TProc tarea);
+    // Runs `tarea` on the UI thread and waits for it; gives up with an error once the program
+    // is closing.
     void sincronizar(TProc tarea);
+    // Program end: pending main-thread calls give up and pool tasks are waited for.
+    void detener_tareas(int timeoutMs = 5000);
     void sincronizarCS(TProc tarea);
     void sincronizarMT(QObject *obj, TProc tarea, unsigned Timeout, bool reiniciar);
     void espera(unsigned tiempo_ms);

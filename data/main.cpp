@@ -1,14 +1,23 @@
 // The program's main block: the process-wide services, then the data modules and windows in
 // their fixed order, then the message loop.
+#include "Da_base.h"
+#include "Da_conexion.h"
+#include "Da_iconos.h"
+#include "Da_iconosPersonalizados.h"
+#include "Da_rep_obd2.h"
+#include "Da_reportes_recorrido.h"
 #include "Da_zaruruzeza.h"
+#include "Fo_principal.h"
 #include "II_quernavis1.h"
-#include "base/Errors.h"
-#include "base/Settings.h"
+#include "dRastreo.h"
 #include "dTesviCore.h"
+#include "ddevexpress.h"
+#include "uTramas.h"
+#include "uemail.h"
 #include "ui/Speech.h"
+#include "usinocastel.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <csignal>
@@ -44,6 +53,12 @@ void closeOnSigterm(QApplication &app)
     ::sigaction(SIGTERM, &sa, nullptr);
 }
 
+template <class T> void liberar(T *&p)
+{
+    delete p;
+    p = nullptr;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -56,34 +71,43 @@ int main(int argc, char *argv[])
 
     // Process-wide services, in their order.
     TesviCore = new TTesviCore;
+    Tramas = new TTramas;
+    Rastreo = new TRastreo;
     registrar_II_quernavis();
+    Email = new TEmail;
+    Devexpress = new TDevexpress;
+    sinocastel = new Tsinocastel;
 
     // Data modules and windows, in their order.
-    Dat_zaruruzeza = new TDat_zaruruzeza(&app);
-
-    auto *window = new QMainWindow;
-    window->setWindowTitle(QStringLiteral("Quernavis"));
-    window->resize(1024, 700);
-    window->show();
-    QMetaObject::invokeMethod(
-        window,
-        [] {
-            try {
-                Dat_zaruruzeza->control_version();
-            } catch (const std::exception &e) {
-                TesviCore->registrar_error_debug(QStringLiteral("control_version "), e);
-            }
-        },
-        Qt::QueuedConnection);
+    Dat_zaruruzeza = new TDat_zaruruzeza;
+    Dat_iconosPersonalizados = new TDat_iconosPersonalizados;
+    Dat_iconos = new TDat_iconos;
+    Dat_conexion = new TDat_conexion;
+    Dat_base = new TDat_base;
+    Dat_reportes_recorrido = new TDat_reportes_recorrido(nullptr, Dat_conexion->DI_zavuzuzir);
+    Dat_rep_obd2 = new TDat_rep_obd2(Dat_conexion->DI_zavuzuzir);
+    For_principal = new TFor_principal;
+    For_principal->showMaximized();
 
     const int rc = app.exec();
+    TesviCore->detener_tareas();
 
-    delete window;
-    delete Dat_zaruruzeza;
-    Dat_zaruruzeza = nullptr;
+    // Windows and data modules, then the services, in reverse order.
+    liberar(For_principal);
+    liberar(Dat_rep_obd2);
+    liberar(Dat_reportes_recorrido);
+    liberar(Dat_base);
+    liberar(Dat_conexion);
+    liberar(Dat_iconos);
+    liberar(Dat_iconosPersonalizados);
+    liberar(Dat_zaruruzeza);
+    liberar(sinocastel);
+    liberar(Devexpress);
+    liberar(Email);
+    liberar(Rastreo);
+    liberar(Tramas);
     Speech::shutdown();
-    delete TesviCore;
-    TesviCore = nullptr;
+    liberar(TesviCore);
     const QVariant code = app.property("zrz_exit_code");
     return code.isValid() ? code.toInt() : rc;
 }

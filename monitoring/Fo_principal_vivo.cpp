@@ -1,0 +1,314 @@
+// Live feed of the main window: the MQTT connection to the user's topic and the frame handler
+// that moves a device's live row and marker.
+//
+// Frames never nest: a message that arrives while one is being handled (the handler lets
+// pending window messages run) waits in a queue and is handled after it, in arrival order.
+#include "Fo_principal.h"
+
+#include "Da_base.h"
+#include "LiveFrame.h"
+#include "base/Errors.h"
+#include "base/Numbers.h"
+#include "base/Settings.h"
+#include "dRastreo.h"
+#include "dTesviCore.h"
+#include "dataset/MemTable.h"
+#include "dataset/SqlQuery.h"
+#include "map/MapShapes.h"
+#include "map/MapView.h"
+#include "net/MqttClient.h"
+#include "ui/Sound.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHash>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+
+#include <deque>
+
+namespace {
+// Messages waiting while one is handled; beyond this the oldest are dropped.
+constexpr size_t kColaMax = 100000;
+// Encoded icon bitmaps kept.
+constexpr int kPngMax = 256;
+} // namespace
+
+struct TFor_principal::EstadoVivo : public QObject {
+    using QObject::QObject;
+    std::deque<std::pair<QString, QByteArray>> cola;
+    bool atendiendo = false;
+    qint64 descartadas = 0;
+    // Row number of each device ID in VT_registro; a hint checked at every use.
+    QHash<QString, int> filas;
+    bool filasValidas = false;
+    // PNG bytes of the icon bitmaps (by image cache key).
+    QHash<qint64, QByteArray> pngs;
+};
+
+void TFor_principal::construir_vivo()
+{
+    estado_vivo = new EstadoVivo(this);
+    mqtt = new MqttClient(this);
+    mqtt->setObjectName(QStringLiteral("mqtt"));
+    mqtt->setKeepAlive(30);
+    mqtt->setReconnectInterval(1000);
+    mqtt->setClientIdProvider(&TFor_principal::MqttMQTTBeforeConnect);
+    // The client subscribes to the topic again after every connect, watchdog reconnects included.
+    connect(mqtt, &MqttClient::messageReceived, this, &TFor_principal::MqttMQTTPublish);
+    connect(mqtt, &MqttClient::errorOccurred, this, &TFor_principal::Wsc_mqttException);
+    connect(this, &TFor_principal::conectarMqtt, this, &TFor_principal::conectar_mqtt);
+    connect(this, &TFor_principal::cerrando, this, [this] {
+        if (mqtt->isRunning())
+            mqtt->disconnectFromBroker(10000);
+    });
+    connect(this, &TFor_principal::cargarListas, this, &TFor_principal::cargar_alertas_iniciales);
+
+    DataSet *registro = Dat_base->VT_registro;
+    auto invalidar = [this] { estado_vivo->filasValidas = false; };
+    connect(registro, &DataSet::dataReset, estado_vivo, invalidar);
+    connect(registro, &DataSet::rowsInserted, estado_vivo, invalidar);
+    connect(registro, &DataSet::rowsRemoved, estado_vivo, invalidar);
+
+    construir_listas();
+    construir_comandos();
+}
+
+QString TFor_principal::MqttMQTTBeforeConnect()
+{
+    // Runs on the client's network thread: a generator of its own, freshly seeded.
+    return QStringLiteral("zaruruzeza_vyq") + QString::number(QRandomGenerator::securelySeeded().bounded(10000));
+}
+
+void TFor_principal::conectar_mqtt()
+{
+    mqtt->setBroker(Settings::text(QStringLiteral("mqtt/host")), Settings::integer(QStringLiteral("mqtt/port"), 1883));
+    mqtt->setCredentials(Settings::text(QStringLiteral("mqtt/user")), Settings::text(QStringLiteral("mqtt/password")));
+    mqtt->setTopic(servercanal + QStringLiteral("/usr/")
+                   + QString::number(Dat_base->Q_usuario->field(QStringLiteral("CODIGO")).asInteger()));
+    mqtt->connectToBroker();
+}
+
+void TFor_principal::Wsc_mqttException(const QString &text)
+{
+    TesviCore->registrar_error(QStringLiteral("mqtt: "), Exception(text, QStringLiteral("EMqttError")));
+}
+
+void TFor_principal::MqttMQTTPublish(const QString &topic, const QByteArray &payload)
+{
+    EstadoVivo &e = *estado_vivo;
+    if (e.cola.size() >= kColaMax) {
+        e.cola.pop_front();
+        ++tramas_atendidas;
+        if (e.descartadas++ == 0)
+            TesviCore->registrar_log(QStringLiteral("Fo_principal: cola de tramas llena, se descartan las más antiguas"),
+                                     QStringLiteral("tramas"));
+    }
+    e.cola.emplace_back(topic, payload);
+    if (e.atendiendo)
+        return;
+    e.atendiendo = true;
+    while (!e.cola.empty()) {
+        const auto [t, p] = std::move(e.cola.front());
+        e.cola.pop_front();
+        atender_trama(t, p);
+        ++tramas_atendidas;
+    }
+    e.descartadas = 0;
+    e.atendiendo = false;
+}
+
+void TFor_principal::atender_trama(const QString &topic, const QByteArray &payload)
+{
+    try {
+        if (topic.trimmed().isEmpty() || filtrando)
+            return;
+        QStringList valores;
+        QString motivo;
+        if (!LiveFrame::splitPayload(payload, valores, &motivo)) {
+            TesviCore->registrar_log(QStringLiteral("Fo_principal.gprs: ") + motivo, QStringLiteral("tramas"));
+            return;
+        }
+        gprs(valores);
+        QCoreApplication::processEvents();
+    } catch (const std::exception &ex) {
+        TesviCore->registrar_error_debug(QStringLiteral("Mqtt_MqttMQTTPublish:"), ex);
+    }
+}
+
+bool TFor_principal::ubicar_registro(const QString &id)
+{
+    MemTable &r = *Dat_base->VT_registro;
+    if (!r.active() || r.isEmpty())
+        return false;
+    EstadoVivo &e = *estado_vivo;
+    Field &campoId = r.field(QStringLiteral("ID"));
+    auto en = [&](int n) {
+        if (n < 1 || n > r.recordCount())
+            return false;
+        r.setRecNo(n);
+        return campoId.asString() == id;
+    };
+    if (e.filasValidas) {
+        const auto it = e.filas.constFind(id);
+        if (it != e.filas.constEnd() && en(*it))
+            return true;
+    }
+    e.filas.clear();
+    for (r.first(); !r.eof(); r.next()) {
+        const QString clave = campoId.asString();
+        if (!e.filas.contains(clave))
+            e.filas.insert(clave, r.recNo());
+    }
+    e.filasValidas = true;
+    const auto it = e.filas.constFind(id);
+    return it != e.filas.constEnd() && en(*it);
+}
+
+QByteArray TFor_principal::icono_png(const QImage &bitmap)
+{
+    if (bitmap.isNull())
+        return {};
+    QHash<qint64, QByteArray> &cache = estado_vivo->pngs;
+    const auto it = cache.constFind(bitmap.cacheKey());
+    if (it != cache.constEnd())
+        return *it;
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    bitmap.save(&buf, "PNG");
+    if (cache.size() >= kPngMax)
+        cache.clear();
+    cache.insert(bitmap.cacheKey(), png);
+    return png;
+}
+
+void TFor_principal::gprs(const QStringList &list)
+{
+    try {
+        const LiveFrame::Parsed p = LiveFrame::parse(list);
+        if (p.geofence) {
+            VT_geocercas->insert();
+            VT_geocercas->field(QStringLiteral("EVENTO")).setValue(p.geofence->text);
+            VT_geocercas->post();
+            if (CB_voz->isChecked())
+                TesviCore->decir(p.geofence->speech);
+        }
+        if (p.outcome == LiveFrame::Outcome::Invalid)
+            TesviCore->registrar_log(QStringLiteral("Fo_principal.gprs: ") + p.reason, QStringLiteral("tramas"));
+        if (!p.hasFrame())
+            return;
+        const LiveFrame::Frame &f = p.frame;
+
+        // Position beep.
+        if (f.speed > 0 && accion(QStringLiteral("Beepdeposicin1"))->isChecked() && !reproducirSonidoAlerta(f.eventName))
+            Sound::sink().beep();
+
+        // The device grid follows VT_registro through its clone: one post signals it once, so
+        // its repaints are not suspended here (that would reset the whole grid for every frame).
+        if (!ubicar_registro(f.id))
+            return;
+        MemTable &r = *Dat_base->VT_registro;
+        const int fila = r.recNo();
+        const QDateTime guardada = r.field(QStringLiteral("U_FECHA")).asDateTime();
+        const double velocidadAnterior = r.field(QStringLiteral("U_VELOCIDAD")).asFloat();
+        const QVariant alarmaGeocerca = r.field(QStringLiteral("ALARMA_GEOCERCA")).value();
+        const QString dispositivo = r.field(QStringLiteral("DISPOSITIVO")).asString();
+        if (LiveFrame::isOlder(guardada, f.time))
+            return;
+
+        LiveFrame::Position pos;
+        QString icono;
+        double angulo = 0;
+        r.edit();
+        try {
+            pos = LiveFrame::position(f, r.field(QStringLiteral("U_LAT")).asFloat(),
+                                      r.field(QStringLiteral("U_LON")).asFloat(), velocidadAnterior);
+            if (!pos.noFix) {
+                r.field(QStringLiteral("U_LAT")).setValue(pos.lat);
+                r.field(QStringLiteral("U_LON")).setValue(pos.lon);
+                r.field(QStringLiteral("U_VELOCIDAD")).setValue(pos.speed);
+            }
+            r.field(QStringLiteral("GPS")).setValue(pos.noFix);
+            r.field(QStringLiteral("U_ESTADO")).setValue(f.status);
+            r.field(QStringLiteral("U_SENSOR1")).setValue(f.sensor1);
+            r.field(QStringLiteral("U_SENSOR2")).setValue(f.sensor2);
+            r.field(QStringLiteral("U_VB")).setValue(f.batteryVoltage);
+            r.field(QStringLiteral("U_VD")).setValue(f.supplyVoltage);
+            r.field(QStringLiteral("U_FECHA")).setValue(f.time);
+            r.field(QStringLiteral("DORMIDO")).setValue(f.sleeping);
+            r.field(QStringLiteral("U_DIR")).setValue(f.course);
+
+            QImage bitmap;
+            icono = icono_fila(angulo, &bitmap);
+            if (!bitmap.isNull())
+                r.field(QStringLiteral("ICONO")).setValue(icono_png(bitmap));
+            r.field(QStringLiteral("ALARMA_GEOCERCA")).setValue(alarmaGeocerca);
+
+            const LiveFrame::Waiting espera =
+                LiveFrame::waiting(r.field(QStringLiteral("TESPERA")).asInteger(),
+                                   r.field(QStringLiteral("INTERVALO")).asInteger(), pos.speed, guardada, f.time);
+            r.field(QStringLiteral("TESPERA")).setValue(espera.minutes);
+            Dat_base->postear_registro(espera.exhausted);
+        } catch (...) {
+            if (r.state() == DataSetState::Edit)
+                r.cancel();
+            throw;
+        }
+
+        agregar_alerta_evento(f.alertFlag, f.eventName);
+        me_ultimo_evento->setPlainText(LiveFrame::lastEventLine(f.time, dispositivo));
+        registrar_marcacion(f.id, f.time);
+        if (f.id == id_celda)
+            me_info_dispositivo->setPlainText(texto_info(dispositivo, f.time, pos.speed, f.batteryVoltage,
+                                                         f.supplyVoltage));
+        actualizar_panel_dispositivo();
+
+        // Marker: the row's number gives it. The lists and panels above may have moved the
+        // cursor, so the row is taken again by its number.
+        r.setRecNo(fila);
+        map->beginUpdate();
+        try {
+            if (MapMarker *m = map->shapes()->marker(fila - 1)) {
+                m->moveWithHeading({pos.lat, pos.lon});
+                m->setWaitAnimation(true);
+                m->setIconFile(icono);
+                m->setAngle(grupos ? 0 : r.field(QStringLiteral("U_DIR")).asInteger());
+                m->setPropertyText(QStringLiteral("etiqueta"), etiqueta_dispositivo());
+                m->bringToFront();
+            }
+        } catch (...) {
+            map->endUpdate();
+            throw;
+        }
+        map->endUpdate();
+
+        if (!r.field(QStringLiteral("VISUALIZAR")).asBoolean())
+            return;
+
+        // Follow mode.
+        if (f.id == id_seguimiento && cxCBmodo->currentIndex() == 1) {
+            map->setCenter(pos.lat, pos.lon);
+            if (CB_voz->isChecked()) {
+                try {
+                    const LiveFrame::FollowNotice aviso = LiveFrame::followNotice(f.eventName, pos.speed, velocidadAnterior);
+                    QString cruce;
+                    if (aviso == LiveFrame::FollowNotice::Moving || aviso == LiveFrame::FollowNotice::Parked)
+                        cruce = Rastreo->buscar_cruce_osm(Numbers::general(pos.lat), Numbers::general(pos.lon),
+                                                          Settings::text(QStringLiteral("geocodificacion/usuario_cruce")));
+                    if (aviso != LiveFrame::FollowNotice::None)
+                        TesviCore->decir(LiveFrame::followSpeech(aviso, f.eventName, dispositivo, pos.speed, f.time, cruce));
+                } catch (const std::exception &) {
+                    return;
+                }
+            }
+        }
+        QCoreApplication::processEvents();
+    } catch (const std::exception &e) {
+        TesviCore->registrar_error_debug(QStringLiteral("Fo_principal.gprs"), e);
+    }
+}

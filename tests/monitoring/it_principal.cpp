@@ -1,0 +1,265 @@
+// The main window against the sandbox database and the application-server stand-in: sign-in,
+// expiry, attempt limit, the post-login set-up and the role gating.
+#include "AppServerStandIn.h"
+#include "ClientClassesUnit1.h"
+#include "Da_base.h"
+#include "Da_conexion.h"
+#include "Da_iconos.h"
+#include "Da_iconosPersonalizados.h"
+#include "Da_zaruruzeza.h"
+#include "Fo_principal.h"
+#include "ScriptedDialogs.h"
+#include "TestEnv.h"
+#include "base/Settings.h"
+#include "dRastreo.h"
+#include "dTesviCore.h"
+#include "dataset/Connection.h"
+#include "dataset/MemTable.h"
+#include "map/MapShapes.h"
+#include "map/MapView.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString unico(const char *p)
+{
+    static int n = 0;
+    return QStringLiteral("%1%2x%3").arg(QLatin1String(p)).arg(QCoreApplication::applicationPid() % 100000).arg(++n);
+}
+
+struct Usuario {
+    qint64 codigo = 0;
+    QString login;
+    QString clave = QStringLiteral("Clave#2025");
+};
+
+class Principal : public ::testing::Test {
+protected:
+    static inline QTemporaryDir carpeta;
+    AppServerStandIn servidor;
+    std::unique_ptr<Connection> admin;
+    std::shared_ptr<ScriptedDialogs> dialogos = ScriptedDialogs::install();
+    QHash<QString, QString> logins;
+    qint64 distribuidor = 0;
+    qint64 tipo = 0;
+    bool termino = false;
+
+    void SetUp() override
+    {
+        ZRZ_REQUIRE_SANDBOX();
+        if (!TesviCore)
+            TesviCore = new TTesviCore(nullptr, carpeta.path());
+        if (!Rastreo)
+            Rastreo = new TRastreo;
+        Connection::Settings s;
+        s.host = TestEnv::value("DB_HOST");
+        s.port = TestEnv::port("DB_PORT");
+        s.user = TestEnv::value("DB_USER");
+        s.password = TestEnv::value("DB_PASSWORD");
+        s.caFile = TestEnv::value("DB_CA");
+        s.database = "derozezed";
+        admin = std::make_unique<Connection>(unico("it_principal_admin"));
+        admin->setSettings(s);
+        Settings::clearOverrides();
+        // Only the application server's answer gives the real host.
+        Settings::setOverride("db/host", "127.0.0.2");
+        Settings::setOverride("db/port", s.port);
+        Settings::setOverride("db/user", s.user);
+        Settings::setOverride("db/password", s.password);
+        Settings::setOverride("db/ca", s.caFile);
+        servidor.apiPassword = "clave-api";
+        servidor.stallMs = 8000;
+        servidor.resolver = [this](const QString &u, const QString &c) { return logins.value(u + '\n' + c); };
+        ASSERT_TRUE(servidor.listen());
+        Dat_zaruruzeza = new TDat_zaruruzeza(nullptr, carpeta.path());
+        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, carpeta.path());
+        Dat_iconos = new TDat_iconos(nullptr, carpeta.path());
+        Dat_conexion = new TDat_conexion(nullptr, carpeta.path());
+        Dat_base = new TDat_base;
+        TDSRestConnection c;
+        c.Protocol = "http";
+        c.Host = "127.0.0.1";
+        c.Port = servidor.port();
+        c.Password = servidor.apiPassword;
+        c.timeoutMs = 1500;
+        Dat_base->setConexionServidor(c);
+        For_principal = new TFor_principal;
+        For_principal->terminar = [this] { termino = true; };
+        distribuidor = admin->execute("insert into distribuidores (DESCRIPCION, ZANDRIVO, NUMERO_CORTO, PAIS, PRODUCTO) "
+                                      "values (:d, 1, '5050', 'PE', '')",
+                                      {{"d", unico("dist")}});
+        distribuidor = admin->scalar("select max(CODIGO) from distribuidores").toLongLong();
+        const QString t = unico("tipo");
+        admin->execute("insert into tipos_dispositivos (DESCRIPCION, PRENDER, APAGAR, SEGUROS, SEGUROS2) "
+                       "values (:t, 'ON#', 'OFF#', 'OPEN#', 'CLOSE#')",
+                       {{"t", t}});
+        tipo = admin->scalar("select CODIGO from tipos_dispositivos where DESCRIPCION = :t", {{"t", t}}).toLongLong();
+    }
+
+    void TearDown() override
+    {
+        delete For_principal;
+        For_principal = nullptr;
+        delete Dat_base;
+        Dat_base = nullptr;
+        delete Dat_conexion;
+        Dat_conexion = nullptr;
+        delete Dat_iconos;
+        Dat_iconos = nullptr;
+        delete Dat_iconosPersonalizados;
+        Dat_iconosPersonalizados = nullptr;
+        delete Dat_zaruruzeza;
+        Dat_zaruruzeza = nullptr;
+        Dialogs::setProvider(nullptr);
+        Settings::clearOverrides();
+    }
+
+    Usuario nuevoUsuario(const QString &rol = {}, bool superusuario = false, const QVariant &caducidad = {})
+    {
+        Usuario u;
+        u.login = unico("usr");
+        admin->execute("insert into usuarios (USUARIO, CLAVE, DESCRIPCION, DISTRIBUIDOR, ACTIVO, VADAVOVARUDU, "
+                       "ACTIVAR_CONTROLES, SUPERUSUARIO, ROL_USUARIO, CADUCIDAD) "
+                       "values (:u, :c, 'Prueba', :d, 1, 1, 1, :s, :r, :cad)",
+                       {{"u", u.login}, {"c", u.clave}, {"d", distribuidor}, {"s", superusuario},
+                        {"r", rol.isEmpty() ? QVariant() : QVariant(rol)}, {"cad", caducidad}});
+        u.codigo = admin->scalar("select CODIGO from usuarios where USUARIO = :u", {{"u", u.login}}).toLongLong();
+        logins.insert(u.login + '\n' + u.clave, TestEnv::value("DB_HOST"));
+        return u;
+    }
+
+    void nuevoDispositivo(const Usuario &u, const QString &descripcion, const QString &placa, double lat, double lon)
+    {
+        admin->execute("insert into dispositivos (USUARIO, ID, DESCRIPCION, ID_MAIL, ULAT, ULON, UVEL, UFECHA, UESTADO, "
+                       "UDIRECCION, ACTIVO, ACTIVO_RENOVACION, TIPO_DISPOSITIVO, TIPO_PLAN) "
+                       "values (:u, :id, :d, :p, :lat, :lon, 0, now(), '000010000000', '90', 1, 1, :t, 1)",
+                       {{"u", u.codigo}, {"id", unico("86")}, {"d", descripcion}, {"p", placa}, {"lat", lat},
+                        {"lon", lon}, {"t", tipo}});
+    }
+
+    void ingresar(const QString &usuario, const QString &clave)
+    {
+        For_principal->TE_user->setText(usuario);
+        For_principal->TE_pass->setText(clave);
+        For_principal->B_ingresar->click();
+    }
+
+    bool enPrincipal() const { return For_principal->PC_principal->currentWidget() == For_principal->Tab_principal; }
+};
+
+} // namespace
+
+TEST_F(Principal, SignsInAndSetsUpTheMonitoringPage)
+{
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "camion norte", "ABC-101", -12.05, -77.04);
+    nuevoDispositivo(u, "moto sur", "", -12.10, -77.00);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal()) << dialogos->texts().join(" | ").toStdString();
+    EXPECT_TRUE(dialogos->shown().isEmpty());
+    EXPECT_TRUE(For_principal->mn_principal->isVisible() || !For_principal->isVisible());
+    EXPECT_EQ(TesviCore->server, TestEnv::value("DB_HOST"));
+    EXPECT_EQ(For_principal->servercanal, TesviCore->server);
+    EXPECT_EQ(Dat_base->cod_usuario, u.codigo);
+    EXPECT_EQ(Dat_base->cod_distribuidor, distribuidor);
+    // One live row and one marker per device, in the same order.
+    ASSERT_EQ(Dat_base->VT_registro->recordCount(), 2);
+    ASSERT_EQ(For_principal->map->shapes()->markerCount(), 2);
+    Dat_base->VT_registro->first();
+    EXPECT_EQ(Dat_base->VT_registro->field("DISPOSITIVO").asString(), "CAMION NORTE - ABC-101");
+    EXPECT_EQ(Dat_base->VT_registro->field("GRUPO").asString(), "SIN AGRUPAR");
+    EXPECT_EQ(For_principal->map->shapes()->marker(0)->propertyText("titulo"), "ABC-101");
+    EXPECT_EQ(For_principal->map->shapes()->marker(1)->propertyText("titulo"), "MOTO SUR");
+    EXPECT_TRUE(For_principal->map->shapes()->marker(0)->propertyText("etiqueta").contains("ESTADO MOTOR: ENCENDIDO"));
+    // Only user 4558 keeps "Denuncias"; the plain user is not a super-user.
+    EXPECT_FALSE(For_principal->accion("DENUNCIAS1")->isVisible());
+    EXPECT_FALSE(For_principal->accion("Superusuario1")->isEnabled());
+    EXPECT_TRUE(For_principal->T_alertas_mantenimiento->isActive());
+}
+
+TEST_F(Principal, BlankClicksCountTowardsTheAttemptLimit)
+{
+    ingresar("", "x");
+    ingresar("  ", "x");
+    EXPECT_FALSE(termino);
+    ingresar("nadie", "mala");
+    EXPECT_TRUE(termino);
+    const QStringList t = dialogos->texts();
+    ASSERT_EQ(t.size(), 3);
+    EXPECT_EQ(t[0], "INGRESE UN USUARIO");
+    EXPECT_EQ(t[2], "USUARIO O CLAVE INCORRECTOS");
+    EXPECT_FALSE(enPrincipal());
+}
+
+TEST_F(Principal, RightPasswordOnTheThirdClickKeepsRunning)
+{
+    const Usuario u = nuevoUsuario();
+    ingresar(u.login, "");
+    ingresar(u.login, "mala");
+    ingresar(u.login, u.clave);
+    EXPECT_FALSE(termino);
+    EXPECT_TRUE(enPrincipal());
+    EXPECT_EQ(dialogos->texts(), QStringList({"INGRESE LA CLAVE", "USUARIO O CLAVE INCORRECTOS"}));
+}
+
+TEST_F(Principal, ExpiryRule)
+{
+    struct Case { QVariant caducidad; bool caduco; };
+    const Case cases[] = {
+        {QDateTime::currentDateTime().addSecs(-5), true},
+        {QDateTime(QDate(2000, 12, 12), QTime(0, 0)), false},
+        {QVariant(), false},
+        {QDateTime::currentDateTime().addDays(3), false},
+    };
+    for (const Case &c : cases) {
+        const Usuario u = nuevoUsuario({}, false, c.caducidad);
+        dialogos->clear();
+        ingresar(u.login, u.clave);
+        EXPECT_EQ(dialogos->texts().contains("EL USUARIO QUE ESTA INTENTANDO INGRESAR CADUCO"), c.caduco)
+            << c.caducidad.toString().toStdString();
+        EXPECT_EQ(enPrincipal(), !c.caduco);
+        if (enPrincipal())
+            break; // the sign-in page is gone once signed in
+    }
+}
+
+TEST_F(Principal, RoleGating)
+{
+    const Usuario u = nuevoUsuario("MONITOREO", true);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    EXPECT_FALSE(For_principal->accion("Superusuario1")->isEnabled()); // the role table runs after the flag
+    EXPECT_FALSE(For_principal->P_superior->isEnabled());
+    EXPECT_FALSE(For_principal->accion("PerfildeUsuario1")->isEnabled());
+    EXPECT_FALSE(For_principal->accion("Puntosdeinteres1")->isEnabled());
+}
+
+TEST_F(Principal, ViewOnlyRoleLeavesTheMap)
+{
+    const Usuario u = nuevoUsuario("VISTA");
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    EXPECT_TRUE(For_principal->P_barra_izquierda->isHidden());
+    EXPECT_TRUE(For_principal->P_barra_derecha->isHidden());
+    EXPECT_TRUE(For_principal->P_superior->isHidden());
+    EXPECT_FALSE(For_principal->map->isHidden());
+    for (const char *n : {"Herramientas1", "Geocercas2", "Ver1", "PARAMETROSYCONFIGURACIONES1", "ManualdeUsuario1"})
+        EXPECT_FALSE(For_principal->accion(n)->isEnabled()) << n;
+}
+
+TEST_F(Principal, UnreachableServerSaysSo)
+{
+    servidor.mode = AppServerStandIn::Mode::Drop;
+    ingresar("alguien", "algo");
+    ASSERT_EQ(dialogos->texts().size(), 1);
+    EXPECT_NE(dialogos->texts()[0], "USUARIO O CLAVE INCORRECTOS");
+    EXPECT_FALSE(enPrincipal());
+}

@@ -129,13 +129,32 @@ Field::Field(DataSet *ds, QString name, FieldType type, FieldKind kind, int size
 
 QVariant Field::value() const { return m_ds->readValue(*this); }
 
-bool Field::isNull() const { return value().isNull(); }
+const QVariant &Field::ref(QVariant &holder) const
+{
+    if (m_kind == FieldKind::Data && m_column >= 0) {
+        const QVariant *ctx = m_ds->dataContext();
+        return ctx ? ctx[m_column] : holder;
+    }
+    holder = value();
+    return holder;
+}
 
-QString Field::asString() const { return text(value(), m_type); }
+bool Field::isNull() const
+{
+    QVariant holder;
+    return ref(holder).isNull();
+}
+
+QString Field::asString() const
+{
+    QVariant holder;
+    return text(ref(holder), m_type);
+}
 
 int Field::asInteger() const
 {
-    const QVariant v = value();
+    QVariant holder;
+    const QVariant &v = ref(holder);
     if (v.isNull())
         return 0;
     if (m_type == FieldType::Integer || m_type == FieldType::LargeInt)
@@ -147,7 +166,8 @@ int Field::asInteger() const
 
 qint64 Field::asLargeInt() const
 {
-    const QVariant v = value();
+    QVariant holder;
+    const QVariant &v = ref(holder);
     if (v.isNull())
         return 0;
     if (m_type == FieldType::Integer || m_type == FieldType::LargeInt)
@@ -159,7 +179,8 @@ qint64 Field::asLargeInt() const
 
 double Field::asFloat() const
 {
-    const QVariant v = value();
+    QVariant holder;
+    const QVariant &v = ref(holder);
     if (v.isNull())
         return 0;
     if (m_type == FieldType::Float || m_type == FieldType::Integer || m_type == FieldType::LargeInt)
@@ -169,7 +190,8 @@ double Field::asFloat() const
 
 bool Field::asBoolean() const
 {
-    const QVariant v = value();
+    QVariant holder;
+    const QVariant &v = ref(holder);
     if (v.isNull())
         return false;
     if (m_type == FieldType::Boolean)
@@ -179,7 +201,8 @@ bool Field::asBoolean() const
 
 QDateTime Field::asDateTime() const
 {
-    const QVariant v = value();
+    QVariant holder;
+    const QVariant &v = ref(holder);
     if (v.isNull())
         return {};
     if (m_type == FieldType::DateTime)
@@ -189,7 +212,8 @@ QDateTime Field::asDateTime() const
 
 QDate Field::asDate() const
 {
-    const QVariant v = value();
+    QVariant holder;
+    const QVariant &v = ref(holder);
     if (v.isNull())
         return {};
     return convert(v, FieldType::Date, m_name).toDate();
@@ -197,7 +221,8 @@ QDate Field::asDate() const
 
 QTime Field::asTime() const
 {
-    const QVariant v = value();
+    QVariant holder;
+    const QVariant &v = ref(holder);
     if (v.isNull())
         return {};
     return convert(v, FieldType::Time, m_name).toTime();
@@ -205,7 +230,8 @@ QTime Field::asTime() const
 
 QByteArray Field::asBytes() const
 {
-    const QVariant v = value();
+    QVariant holder;
+    const QVariant &v = ref(holder);
     if (v.isNull())
         return {};
     return convert(v, FieldType::Blob, m_name).toByteArray();
@@ -748,7 +774,7 @@ void DataSet::storeChanged(int index)
 void DataSet::storeAboutToReset()
 {
     m_resetId = m_cur ? m_cur->id : 0;
-    m_resetIndex = m_cur ? m_cur->index : -1;
+    m_resetIndex = m_cur ? m_store->indexOf(m_cur) : -1;
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         leaveEdit();
     m_cur = nullptr;
@@ -824,6 +850,7 @@ void DataSet::ensureView() const
         return;
     auto *self = const_cast<DataSet *>(this);
     m_viewDirty = false;
+    m_store->reindex();
     m_view.clear();
     for (Row *r : m_store->rows)
         if (self->accepts(r))
@@ -847,8 +874,7 @@ int DataSet::viewIndexOf(const Row *row) const
     if (!row)
         return -1;
     if (!(m_filtered && m_filter)) {
-        const auto &rows = m_store->rows;
-        return row->index >= 0 && row->index < int(rows.size()) && rows[size_t(row->index)] == row ? row->index : -1;
+        return m_store->indexOf(row);
     }
     auto it = std::lower_bound(m_view.begin(), m_view.end(), row->index,
                                [](const Row *r, int idx) { return r->index < idx; });
@@ -1074,7 +1100,7 @@ Bookmark DataSet::bookmark() const
     Row *r = active() ? currentRow() : nullptr;
     if (!r)
         return {};
-    return Bookmark{r->id, r->index};
+    return Bookmark{r->id, m_store->indexOf(r)};
 }
 
 namespace {
@@ -1128,7 +1154,7 @@ void DataSet::gotoBookmark(const Bookmark &b)
         r = survivor(*m_store, b);
     int pos = viewIndexOf(r);
     if (pos < 0)
-        pos = nearestViewIndex(r ? r->index : b.storeIndex);
+        pos = nearestViewIndex(r ? m_store->indexOf(r) : b.storeIndex);
     setPosition(pos);
     m_bof = m_eof = false;
     scrolled();
@@ -1360,7 +1386,8 @@ void DataSet::startInsert(bool atEnd)
     w->checkCanModify(WriteKind::Insert);
     Row *cur = currentRow();
     const size_t n = m_store->columns.size();
-    m_insertIndex = atEnd || !cur ? int(m_store->rows.size()) : cur->index;
+    const bool filtered = m_filtered && m_filter;
+    m_insertIndex = atEnd || !cur ? int(m_store->rows.size()) : (filtered ? m_store->indexOf(cur) : m_pos);
     m_buffer.assign(n, QVariant());
     m_assigned.assign(n, false);
     m_editRow = nullptr;
@@ -1438,8 +1465,8 @@ void DataSet::post()
     if (m_filtered && m_filter) {
         m_cur = posted;
         ensureView();
-    } else {
-        setPosition(posted->index);
+    } else if (posted != m_cur) {
+        setPosition(m_store->indexOf(posted));
     }
     if (!isEmpty())
         m_bof = m_eof = false;
@@ -1481,7 +1508,7 @@ void DataSet::remove()
     }
     if (m_state == DataSetState::Edit)
         leaveEdit();
-    m_store->remove(r->index);
+    m_store->remove((m_filtered && m_filter) ? m_store->indexOf(r) : m_pos);
     if (!isEmpty())
         m_bof = m_eof = false;
     if (afterDelete)

@@ -122,6 +122,8 @@ public:
 private:
     friend class DataSet;
     Field(DataSet *ds, QString name, FieldType type, FieldKind kind, int size);
+    // The value without a copy for data fields; other kinds are computed into `holder`.
+    const QVariant &ref(QVariant &holder) const;
 
     DataSet *m_ds;
     QString m_name;

@@ -72,12 +72,35 @@ public:
         return Row::create(int(columns.size()), nextId++);
     }
 
+    // Row positions are kept lazily: rows before `validUpTo` hold their true index; indexOf()
+    // brings the rest up to date when it is asked for one of them. So an insert or removal in
+    // the middle costs a move of row pointers, not a visit of every row after it.
+    int indexOf(const Row *row)
+    {
+        if (!row)
+            return -1;
+        if (row->index >= 0 && row->index < int(rows.size()) && rows[size_t(row->index)] == row)
+            return row->index;
+        reindex();
+        return row->index >= 0 && row->index < int(rows.size()) && rows[size_t(row->index)] == row ? row->index : -1;
+    }
+
+    void reindex()
+    {
+        for (int i = validUpTo; i < int(rows.size()); ++i)
+            rows[size_t(i)]->index = i;
+        validUpTo = int(rows.size());
+    }
+
     void insert(int index, Row *row)
     {
         index = std::clamp(index, 0, int(rows.size()));
         rows.insert(rows.begin() + index, row);
-        for (int i = index; i < int(rows.size()); ++i)
-            rows[size_t(i)]->index = i;
+        row->index = index;
+        if (index == int(rows.size()) - 1 && validUpTo == index)
+            validUpTo = index + 1;
+        else
+            validUpTo = std::min(validUpTo, index);
         ++changeStamp;
         for (DataSet *c : std::vector<DataSet *>(cursors))
             c->storeInserted(index, row);
@@ -94,8 +117,7 @@ public:
         else if (index > 0)
             successors.insert(row->id, rows[size_t(index) - 1]->id);
         rows.erase(rows.begin() + index);
-        for (int i = index; i < int(rows.size()); ++i)
-            rows[size_t(i)]->index = i;
+        validUpTo = std::min(validUpTo, index);
         ++changeStamp;
         for (DataSet *c : std::vector<DataSet *>(cursors))
             c->storeRemoved(index, row);
@@ -106,8 +128,9 @@ public:
     {
         ++row->version;
         ++changeStamp;
+        const int index = indexOf(row);
         for (DataSet *c : std::vector<DataSet *>(cursors))
-            c->storeChanged(row->index);
+            c->storeChanged(index);
     }
 
     void reset(std::vector<ColumnDef> cols, std::vector<Row *> newRows, bool isActive, bool keepPositions)
@@ -124,6 +147,7 @@ public:
             if (r->id == 0)
                 r->id = nextId++;
         }
+        validUpTo = int(rows.size());
         active = isActive;
         successors.clear();
         ++changeStamp;
@@ -138,6 +162,7 @@ public:
     bool active = false;
     quint64 nextId = 1;
     quint64 changeStamp = 0;
+    int validUpTo = 0;
     DataSet *writer = nullptr;
     std::vector<DataSet *> cursors;
     QHash<quint64, quint64> successors;  // removed row -> its neighbour at removal

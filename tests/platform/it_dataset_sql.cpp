@@ -1,5 +1,5 @@
 // Queries, writes, lost links and TLS against the sandbox MariaDB, on small tables of their own
-// in the database zrz_test_ds.
+// in databases zrz_test_ds_<test>.
 #include "TestEnv.h"
 #include "base/Errors.h"
 #include "dataset/CloneCursor.h"
@@ -16,9 +16,7 @@
 
 namespace {
 
-const QString kDb = QStringLiteral("zrz_test_ds");
-
-Connection::Settings sandbox(const QString &database = kDb)
+Connection::Settings sandbox(const QString &database)
 {
     Connection::Settings s;
     s.host = TestEnv::value("DB_HOST");
@@ -30,56 +28,59 @@ Connection::Settings sandbox(const QString &database = kDb)
     return s;
 }
 
-// Kills session `id` after `ms` milliseconds, from a connection of its own thread.
-std::thread killLater(qint64 id, int ms)
-{
-    return std::thread([id, ms] {
-        QThread::msleep(ms);
-        Connection admin;
-        admin.setSettings(sandbox());
-        admin.execute(QStringLiteral("KILL CONNECTION :id"), {{"id", id}});
-    });
-}
-
+// Each test has a database of its own (ctest runs test cases in parallel processes).
 class SqlDataSet : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!TestEnv::available())
-            return;
-        Connection c;
-        c.setSettings(sandbox(QString()));
-        c.execute(QStringLiteral("DROP DATABASE IF EXISTS zrz_test_ds"));
-        c.execute(QStringLiteral("CREATE DATABASE zrz_test_ds CHARACTER SET utf8mb4"));
-        c.execute(QStringLiteral(
-            "CREATE TABLE zrz_test_ds.t_grupo (codigo INT AUTO_INCREMENT PRIMARY KEY, usuario INT NOT NULL, "
-            "grupo VARCHAR(10) NOT NULL, color INT NULL, activo TINYINT(1) NOT NULL DEFAULT 1, alta DATETIME NULL, "
-            "monto DECIMAL(10,2) NULL) ENGINE=InnoDB"));
-        c.execute(QStringLiteral("CREATE TABLE zrz_test_ds.t_contador (id INT PRIMARY KEY, n INT NOT NULL) ENGINE=InnoDB"));
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (!TestEnv::available())
-            return;
-        Connection c;
-        c.setSettings(sandbox(QString()));
-        c.execute(QStringLiteral("DROP DATABASE IF EXISTS zrz_test_ds"));
-    }
-
     void SetUp() override
     {
         if (!TestEnv::available())
             return;
-        db.setSettings(sandbox());
-        db.execute(QStringLiteral("DELETE FROM t_grupo"));
-        db.execute(QStringLiteral("ALTER TABLE t_grupo AUTO_INCREMENT = 1"));
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dbName = QStringLiteral("zrz_test_ds_%1").arg(QString::fromLatin1(info->name()).toLower()).left(64);
+        Connection admin;
+        admin.setSettings(sandbox(QString()));
+        admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
+        admin.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(dbName));
+        db.setSettings(sandbox(dbName));
+        db.execute(QStringLiteral(
+            "CREATE TABLE t_grupo (codigo INT AUTO_INCREMENT PRIMARY KEY, usuario INT NOT NULL, "
+            "grupo VARCHAR(10) NOT NULL, color INT NULL, activo TINYINT(1) NOT NULL DEFAULT 1, alta DATETIME NULL, "
+            "monto DECIMAL(10,2) NULL) ENGINE=InnoDB"));
+        db.execute(QStringLiteral("CREATE TABLE t_contador (id INT PRIMARY KEY, n INT NOT NULL) ENGINE=InnoDB"));
         db.execute(QStringLiteral(
             "INSERT INTO t_grupo (usuario, grupo, color, activo, alta, monto) VALUES "
             "(7, 'NORTE', 255, 1, '2024-05-01 08:30:00', 10.50), (7, 'SUR', NULL, 0, NULL, NULL), "
             "(8, 'ESTE', 65280, 1, '2024-05-02 00:00:00', 3.25)"));
-        db.execute(QStringLiteral("DELETE FROM t_contador"));
         db.execute(QStringLiteral("INSERT INTO t_contador VALUES (1, 0)"));
+    }
+
+    void TearDown() override
+    {
+        if (!TestEnv::available() || dbName.isEmpty())
+            return;
+        db.close();
+        Connection admin;
+        admin.setSettings(sandbox(QString()));
+        admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
+    }
+
+    // A session of this test's database, for the killers.
+    std::thread killLater(qint64 id, int ms) const
+    {
+        const QString name = dbName;
+        return std::thread([id, ms, name] {
+            QThread::msleep(ms);
+            Connection admin;
+            admin.setSettings(sandbox(name));
+            admin.execute(QStringLiteral("KILL CONNECTION :id"), {{"id", id}});
+        });
+    }
+
+    void kill(qint64 id) const
+    {
+        Connection admin;
+        admin.setSettings(sandbox(dbName));
+        admin.execute(QStringLiteral("KILL CONNECTION :id"), {{"id", id}});
     }
 
     // Every row of t_grupo as "codigo:usuario:grupo:color" joined by blanks.
@@ -97,6 +98,7 @@ protected:
 
     int counter() { return db.scalar(QStringLiteral("select n from t_contador where id = 1")).toInt(); }
 
+    QString dbName;
     Connection db;
 };
 
@@ -304,11 +306,7 @@ TEST_F(SqlDataSet, LostLinkRetriesReadsButNeverRepeatsWrites)
     ZRZ_REQUIRE_SANDBOX();
     // An idle session killed: the next read reopens the link and runs.
     const qint64 first = db.scalar(QStringLiteral("select connection_id()")).toLongLong();
-    {
-        Connection admin;
-        admin.setSettings(sandbox());
-        admin.execute(QStringLiteral("KILL CONNECTION :id"), {{"id", first}});
-    }
+    kill(first);
     SqlQuery q(&db);
     q.setSql(QStringLiteral("select codigo from t_grupo order by codigo"));
     q.open();
@@ -356,12 +354,7 @@ TEST_F(SqlDataSet, LostLinkRetriesReadsButNeverRepeatsWrites)
     EXPECT_EQ(counter(), 5);
 
     // A write on a link that died while idle was never sent, so it runs exactly once.
-    {
-        Connection admin;
-        admin.setSettings(sandbox());
-        admin.execute(QStringLiteral("KILL CONNECTION :id"),
-                      {{"id", db.scalar(QStringLiteral("select connection_id()"))}});
-    }
+    kill(db.scalar(QStringLiteral("select connection_id()")).toLongLong());
     EXPECT_EQ(db.execute(QStringLiteral("update t_contador set n = n + 1 where id = 1")), 1);
     EXPECT_EQ(counter(), 6);
 }
@@ -375,14 +368,14 @@ TEST_F(SqlDataSet, TlsChecksTheServerCertificate)
             .toString();
     };
     Connection good;
-    good.setSettings(sandbox());
+    good.setSettings(sandbox(dbName));
     good.open();
     EXPECT_FALSE(cipher(good).isEmpty());
     EXPECT_NE(good.scalar(QStringLiteral("select @@SESSION.sql_mode")).toString().indexOf("STRICT_TRANS_TABLES"), -1);
 
     // Without a CA the link is still encrypted.
     Connection noCa;
-    Connection::Settings s = sandbox();
+    Connection::Settings s = sandbox(dbName);
     s.caFile.clear();
     noCa.setSettings(s);
     noCa.open();
@@ -391,7 +384,7 @@ TEST_F(SqlDataSet, TlsChecksTheServerCertificate)
     // A CA that did not sign the server certificate, or a missing CA file, refuses the link.
     for (const QString &ca : {QStringLiteral("/etc/ssl/certs/ca-certificates.crt"), QStringLiteral("/no/existe/ca.pem")}) {
         Connection bad;
-        s = sandbox();
+        s = sandbox(dbName);
         s.caFile = ca;
         bad.setSettings(s);
         try {

@@ -6,6 +6,7 @@
 #include "dataset/MemTable.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -648,4 +649,92 @@ TEST(DataSetModel, FollowsTheDataSetAndIsSilentWhileDisabled)
     mt->close();
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(cm.rowCount(), 0);
+}
+
+TEST(DataSetStore, RandomChangesKeepRowsCursorsAndBookmarksConsistent)
+{
+    MemTable mt;
+    mt.addField("ID", FieldType::Integer);
+    mt.addField("N", FieldType::Integer);
+    mt.open();
+    CloneCursor clone(mt);
+    clone.setFilter([](DataSet &d) { return d.field("ID").asInteger() % 3 != 0; });
+    clone.setFiltered(true);
+    std::vector<int> model;
+    int nextId = 1;
+    QRandomGenerator rng(42);
+    Field &id = mt.field("ID");
+    auto idAt = [&](DataSet &ds, int row) { return ds.valueAt(row, ds.field("ID")).toInt(); };
+    for (int step = 0; step < 4000; ++step) {
+        const int op = model.empty() ? 0 : int(rng.bounded(6));
+        const int p = model.empty() ? 0 : int(rng.bounded(int(model.size())));
+        const int cloneBefore = clone.isEmpty() ? 0 : clone.field("ID").asInteger();
+        bool cloneRowRemoved = false;
+        switch (op) {
+        case 0:  // append
+            mt.append();
+            id.setValue(nextId);
+            mt.post();
+            model.push_back(nextId++);
+            ASSERT_EQ(mt.recNo(), int(model.size()));
+            break;
+        case 1:  // insert before row p
+            mt.setRecNo(p + 1);
+            mt.insert();
+            id.setValue(nextId);
+            mt.post();
+            model.insert(model.begin() + p, nextId++);
+            ASSERT_EQ(mt.recNo(), p + 1);
+            break;
+        case 2:  // remove row p
+            mt.setRecNo(p + 1);
+            cloneRowRemoved = model[size_t(p)] == cloneBefore;
+            mt.remove();
+            model.erase(model.begin() + p);
+            if (!model.empty()) {
+                ASSERT_EQ(id.asInteger(), model[std::min(size_t(p), model.size() - 1)]);
+            }
+            break;
+        case 3:  // edit row p
+            mt.setRecNo(p + 1);
+            mt.edit();
+            mt.field("N").setValue(step);
+            mt.post();
+            ASSERT_EQ(mt.recNo(), p + 1);
+            ASSERT_EQ(mt.field("N").asInteger(), step);
+            break;
+        case 4: {  // bookmark row p, insert before it, come back
+            mt.setRecNo(p + 1);
+            const Bookmark b = mt.bookmark();
+            const int was = id.asInteger();
+            mt.setRecNo(int(rng.bounded(p + 1)) + 1);
+            mt.insert();
+            id.setValue(nextId);
+            mt.post();
+            model.insert(model.begin() + (mt.recNo() - 1), nextId++);
+            mt.gotoBookmark(b);
+            ASSERT_EQ(id.asInteger(), was);
+            break;
+        }
+        default:  // move the clone
+            if (!clone.isEmpty())
+                clone.setRecNo(int(rng.bounded(clone.recordCount())) + 1);
+            break;
+        }
+        ASSERT_EQ(mt.recordCount(), int(model.size())) << step;
+        std::vector<int> filtered;
+        for (int v : model)
+            if (v % 3 != 0)
+                filtered.push_back(v);
+        ASSERT_EQ(clone.recordCount(), int(filtered.size())) << step;
+        if (op != 5 && !cloneRowRemoved && cloneBefore != 0) {
+            ASSERT_EQ(clone.field("ID").asInteger(), cloneBefore) << step;  // the clone keeps its row
+        }
+        if (step % 97 == 0) {
+            for (size_t i = 0; i < model.size(); ++i)
+                ASSERT_EQ(idAt(mt, int(i)), model[i]) << step;
+            for (size_t i = 0; i < filtered.size(); ++i)
+                ASSERT_EQ(idAt(clone, int(i)), filtered[i]) << step;
+        }
+    }
 }

@@ -34,14 +34,18 @@
 // or `throw AbortOperation{}` for a silent abort) leaves rows and state as they were and lets
 // the exception reach the caller.
 //
-// Events are plain functions (`ds->afterPost = [this](DataSet &d) { ... };`). Calculated fields
-// are filled by onCalcFields when first read for a row and kept until that row changes; lookup
+// Events are plain functions (`ds->afterPost = [this](DataSet &d) { ... };`). afterScroll fires
+// after every move, after opening a non-empty dataset, after append()/insert() (the new row is
+// current), after cancelling an insert and after remove(). Values set in onNewRecord are
+// defaults: they do not count as a change. Calculated fields are filled by onCalcFields when
+// first read for a row and kept until that row changes (refresh() recomputes them); lookup
 // fields read another dataset without moving its cursor.
 //
 // disableControls()/enableControls() stop and resume the signals that grids (DataSetModel)
 // follow; events still fire. Bookmarks survive changes of other rows and refreshes by key; a
 // bookmark whose row is gone leads to the nearest row. The filter is a function of the dataset
-// evaluated for each row (read the row through field() as usual).
+// evaluated for each row (read the row through field() as usual); switching it on or off, or
+// changing it while on, goes to the first row.
 //
 // Field names are matched ignoring case. All of it runs on the user-interface thread.
 #include <QDate>

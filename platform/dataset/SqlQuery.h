@@ -11,7 +11,8 @@
 //
 // - A parameter may appear several times; a list value (QVariantList, QStringList) fills an IN
 //   list: "where usuario in (:usuarios)".
-// - Columns become fields with the column's name and type (TINYINT(1) reads as Boolean).
+// - Columns become fields with the column's name and type (TINYINT(1) reads as Boolean, a zero
+//   date as null).
 //   addField() before open declares a column's type, size or label; a declared column missing
 //   from the result fails the open.
 // - Writes: with setKeyFields() and no statements, inserts, updates (only the changed columns)

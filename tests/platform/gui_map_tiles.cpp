@@ -207,7 +207,8 @@ TEST_F(Tiles, SessionServersGetOneSessionAndKeepTheKeyOffTheDisk)
         EXPECT_FALSE(f.contains(QStringLiteral("SECRET"))) << f.toStdString();
 
     // Traffic on: a new session with the traffic layer, tiles kept in memory only.
-    const int before = int(files.size());
+    ASSERT_TRUE(waitUntil([&] { return service.pendingCount() == 0; }));
+    const int before = int(cachedFiles().size());
     map->setTrafficLayer(true);
     ASSERT_TRUE(waitUntil([&] { return server.sessionRequests() == 2 && service.pendingCount() == 0; }));
     EXPECT_TRUE(server.sessionBodies().last().contains("layerTraffic"));

@@ -63,6 +63,9 @@ template <class T> void liberar(T *&p)
 
 int main(int argc, char *argv[])
 {
+    // Local-time conversions read the zone once instead of at every date read from the database.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setApplicationName(QStringLiteral("zaruruzeza"));

@@ -122,27 +122,29 @@ protected:
         Settings::clearOverrides();
     }
 
-    Usuario nuevoUsuario(const QString &rol = {}, bool superusuario = false, const QVariant &caducidad = {})
+    Usuario nuevoUsuario(const QString &rol = {}, bool superusuario = false, const QVariant &caducidad = {},
+                         bool controles = true)
     {
         Usuario u;
         u.login = unico("usr");
         admin->execute("insert into usuarios (USUARIO, CLAVE, DESCRIPCION, DISTRIBUIDOR, ACTIVO, VADAVOVARUDU, "
                        "ACTIVAR_CONTROLES, SUPERUSUARIO, ROL_USUARIO, CADUCIDAD) "
-                       "values (:u, :c, 'Prueba', :d, 1, 1, 1, :s, :r, :cad)",
+                       "values (:u, :c, 'Prueba', :d, 1, 1, :ctl, :s, :r, :cad)",
                        {{"u", u.login}, {"c", u.clave}, {"d", distribuidor}, {"s", superusuario},
-                        {"r", rol.isEmpty() ? QVariant() : QVariant(rol)}, {"cad", caducidad}});
+                        {"r", rol.isEmpty() ? QVariant() : QVariant(rol)}, {"cad", caducidad}, {"ctl", controles}});
         u.codigo = admin->scalar("select CODIGO from usuarios where USUARIO = :u", {{"u", u.login}}).toLongLong();
         logins.insert(u.login + '\n' + u.clave, TestEnv::value("DB_HOST"));
         return u;
     }
 
-    void nuevoDispositivo(const Usuario &u, const QString &descripcion, const QString &placa, double lat, double lon)
+    void nuevoDispositivo(const Usuario &u, const QString &descripcion, const QString &placa, double lat, double lon,
+                          const QString &rumbo = QStringLiteral("90"), qint64 grupo = 0)
     {
         admin->execute("insert into dispositivos (USUARIO, ID, DESCRIPCION, ID_MAIL, ULAT, ULON, UVEL, UFECHA, UESTADO, "
-                       "UDIRECCION, ACTIVO, ACTIVO_RENOVACION, TIPO_DISPOSITIVO, TIPO_PLAN) "
-                       "values (:u, :id, :d, :p, :lat, :lon, 0, now(), '000010000000', '90', 1, 1, :t, 1)",
+                       "UDIRECCION, ACTIVO, ACTIVO_RENOVACION, TIPO_DISPOSITIVO, TIPO_PLAN, BLOQUEO, GRUPO) "
+                       "values (:u, :id, :d, :p, :lat, :lon, 0, now(), '000010000000', :r, 1, 1, :t, 1, 1, :g)",
                        {{"u", u.codigo}, {"id", unico("86")}, {"d", descripcion}, {"p", placa}, {"lat", lat},
-                        {"lon", lon}, {"t", tipo}});
+                        {"lon", lon}, {"t", tipo}, {"r", rumbo}, {"g", grupo}});
     }
 
     void ingresar(const QString &usuario, const QString &clave)
@@ -262,4 +264,92 @@ TEST_F(Principal, UnreachableServerSaysSo)
     ASSERT_EQ(dialogos->texts().size(), 1);
     EXPECT_NE(dialogos->texts()[0], "USUARIO O CLAVE INCORRECTOS");
     EXPECT_FALSE(enPrincipal());
+}
+
+TEST_F(Principal, UserWithoutControlsKeepsTheCommandButtonsOff)
+{
+    const Usuario u = nuevoUsuario({}, false, {}, false);
+    nuevoDispositivo(u, "camion", "X-1", -12.0, -77.0);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    For_principal->tv_dispositivosFocusedRecordChanged();
+    for (const char *n : {"B_bloqueo", "B_desbloqueo", "B_seguros"})
+        EXPECT_FALSE(For_principal->findChild<QPushButton *>(n)->isEnabled()) << n;
+}
+
+TEST_F(Principal, ABadDeviceRowDoesNotStopTheList)
+{
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "a bueno", "A-1", -12.0, -77.0);
+    nuevoDispositivo(u, "b rumbo raro", "B-2", -12.01, -77.01, "norte");
+    nuevoDispositivo(u, "c bueno", "C-3", -12.02, -77.02);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    EXPECT_EQ(Dat_base->VT_registro->recordCount(), 3);
+    EXPECT_EQ(For_principal->map->shapes()->markerCount(), 3);
+}
+
+TEST_F(Principal, SearchFiltersTheGridOnlyAndGroupsCount)
+{
+    const Usuario u = nuevoUsuario();
+    admin->execute("insert into grupos (usuario, grupo, color) values (:u, 'NORTE', 255)", {{"u", u.codigo}});
+    const qint64 g = admin->scalar("select max(codigo) from grupos where usuario = :u", {{"u", u.codigo}}).toLongLong();
+    nuevoDispositivo(u, "camion uno", "A-1", -12.0, -77.0, "0", g);
+    nuevoDispositivo(u, "moto dos", "B-2", -12.01, -77.01);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    For_principal->te_buscar_disp->setText("NORTE"); // found only in the group name
+    For_principal->btn_busqClick();
+    EXPECT_EQ(Dat_base->VT_dispositivos->recordCount(), 1);
+    EXPECT_EQ(Dat_base->VT_dispositivos->field("DISPOSITIVO").asString(), "CAMION UNO - A-1");
+    EXPECT_EQ(Dat_base->VT_registro->recordCount(), 2); // live rows and markers untouched
+    EXPECT_EQ(For_principal->map->shapes()->markerCount(), 2);
+    For_principal->te_buscar_disp->setText("");
+    For_principal->btn_busqClick();
+    EXPECT_EQ(Dat_base->VT_dispositivos->recordCount(), 2);
+}
+
+TEST_F(Principal, PlacesAndCircularFencesLayers)
+{
+    const Usuario u = nuevoUsuario();
+    admin->execute("insert into p_interes (usuario, descripcion, lat, lon, visible, COLOR_PUNTO) values "
+                   "(:u, 'almacen', -12.0, -77.0, NULL, NULL), (:u, 'oculto', -12.1, -77.1, 0, NULL), "
+                   "(:u, 'rojo', -12.2, -77.2, 1, 255)",
+                   {{"u", u.codigo}});
+    admin->execute("insert into geocercas (usuario, descripcion, c_lat, c_lon, radio) values (:u, 'g', -12.0, -77.0, 0.25)",
+                   {{"u", u.codigo}});
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    MapShapeGroup *poi = For_principal->map->findGroup("poi");
+    ASSERT_NE(poi, nullptr);
+    ASSERT_EQ(poi->stars().size(), 2); // the hidden point is not drawn
+    EXPECT_EQ(poi->stars().at(0)->name(), "ALMACEN");
+    EXPECT_EQ(poi->stars().at(0)->color(), 0x835300u);
+    EXPECT_EQ(poi->stars().at(1)->color(), 255u);
+    EXPECT_FALSE(poi->isVisible()); // "PUNTOS DE INTERES" starts unticked
+    MapShapeGroup *circular = For_principal->map->findGroup("circular");
+    ASSERT_NE(circular, nullptr);
+    ASSERT_EQ(circular->ellipses().size(), 1);
+    EXPECT_DOUBLE_EQ(circular->ellipses().at(0)->widthMetres(), 500);
+}
+
+TEST_F(Principal, DevicesInTheSelectedArea)
+{
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "dentro uno", "A-1", -12.05, -77.05);
+    nuevoDispositivo(u, "dentro dos", "B-2", -12.06, -77.04);
+    nuevoDispositivo(u, "fuera", "C-3", -11.5, -76.0);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    QString area;
+    QObject::connect(For_principal, &TFor_principal::mostrarDispositivosEnArea, [&](const QString &t) { area = t; });
+    For_principal->DispositivosenAreaSeleccionada1Click();
+    EXPECT_EQ(dialogos->lastText(), "Area no seleccionada");
+    For_principal->SeleccionarArea1Click();
+    For_principal->mapMapClick(-12.0, -77.1);
+    For_principal->mapMapClick(-12.0, -77.0);
+    For_principal->mapMapClick(-12.1, -77.05);
+    For_principal->DispositivosenAreaSeleccionada1Click();
+    EXPECT_EQ(Dat_base->VT_dispositivos_area->recordCount(), 2);
+    EXPECT_TRUE(area.endsWith("  km²")) << area.toStdString();
 }

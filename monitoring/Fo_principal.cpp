@@ -353,6 +353,9 @@ void TFor_principal::construir_menus()
     accion(QStringLiteral("SonidodeAlertas1"))->setChecked(true);
     accion(QStringLiteral("Capaspersonalizadas1"))->setVisible(false);
     connect(accion(QStringLiteral("Salir1")), &QAction::triggered, this, &QWidget::close);
+    connect(accion(QStringLiteral("SeleccionarArea1")), &QAction::triggered, this, &TFor_principal::SeleccionarArea1Click);
+    connect(accion(QStringLiteral("QuitarSeleccion1")), &QAction::triggered, this, &TFor_principal::QuitarSeleccion1Click);
+    connect(accion(QStringLiteral("Imprimirmapa1")), &QAction::triggered, this, &TFor_principal::Imprimirmapa1Click);
     connect(accion(QStringLiteral("Ocultarbarras1")), &QAction::toggled, this, [this](bool oculto) {
         P_barra_izquierda->setVisible(!oculto);
         P_barra_derecha->setVisible(!oculto);
@@ -474,9 +477,32 @@ void TFor_principal::iniciar_sesion()
     T_alertas_mantenimiento->start();
     if (u.field(QStringLiteral("CODIGO")).asInteger() != 4558)
         accion(QStringLiteral("DENUNCIAS1"))->setVisible(false);
+    deshabilitar(sin_ventana());
     PC_principal->setCurrentWidget(Tab_principal);
     mn_principal->setVisible(true);
     Q_EMIT sesionIniciada();
+}
+
+// Entries and buttons whose windows this build does not have: they stay disabled whatever the
+// user's rights say.
+const QStringList &TFor_principal::sin_ventana()
+{
+    static const QStringList nombres = {
+        QStringLiteral("Multimapa1"), QStringLiteral("Medir1"), QStringLiteral("Dispositivoscercanos1"),
+        QStringLiteral("DispositivosenArea1"), QStringLiteral("Linkgrupal1"), QStringLiteral("Ordenesdemovilizacion1"),
+        QStringLiteral("DashboardKPIS1"), QStringLiteral("Bitacora1"), QStringLiteral("DENUNCIAS1"),
+        QStringLiteral("CercasPoligonales1"), QStringLiteral("Geocercas1"), QStringLiteral("Puntosdeinteres1"),
+        QStringLiteral("Capaspersonalizadas1"), QStringLiteral("Alertas1"), QStringLiteral("DISPOSITIVOS1"),
+        QStringLiteral("PerfildeUsuario1"), QStringLiteral("Subirlogo1"), QStringLiteral("Agrupaciondedispositivos1"),
+        QStringLiteral("Superusuario1"), QStringLiteral("Registrodeactividad1"), QStringLiteral("ManualdeUsuario1"),
+        QStringLiteral("RegistrodePosicion1"), QStringLiteral("LinkdeSeguimiento1"), QStringLiteral("NotificacionesSMS1"),
+        QStringLiteral("DatosdeConductor1"), QStringLiteral("Documentosvehiculo1"), QStringLiteral("ModificarOdometro1"),
+        QStringLiteral("TiempodeEspera1"), QStringLiteral("Registrodecomandos1"), QStringLiteral("SubirFoto1"),
+        QStringLiteral("Marcaciones1"), QStringLiteral("DatosOBD1"), QStringLiteral("TanquedeCombustible1"),
+        QStringLiteral("B_consultar_recorridos"), QStringLiteral("B_reportes_consolidados"),
+        QStringLiteral("bt_alertas_eventos"), QStringLiteral("bt_mantenimientos"), QStringLiteral("B_cercas_rutas"),
+        QStringLiteral("bt_punto_interes"), QStringLiteral("bt_filtro")};
+    return nombres;
 }
 
 void TFor_principal::deshabilitar(const QStringList &nombres)

@@ -255,6 +255,7 @@ private:
     void FormClose();
     void FormResize();
     void deshabilitar(const QStringList &nombres);
+    static const QStringList &sin_ventana();
 
     QAction *nueva_accion(QMenu *menu, const QString &nombre, const QString &texto);
 };

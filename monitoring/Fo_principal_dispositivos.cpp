@@ -327,7 +327,7 @@ void TFor_principal::actualizar_panel_dispositivo()
     if (!d.active() || d.isEmpty())
         return;
     const int tipo = d.field(QStringLiteral("TIPO")).asInteger();
-    accion(QStringLiteral("Marcaciones1"))->setEnabled(tipo == 22);
+    accion(QStringLiteral("Marcaciones1"))->setEnabled(tipo == 22 && !sin_ventana().contains(QStringLiteral("Marcaciones1")));
     if (Dat_base->Q_usuario->field(QStringLiteral("ACTIVAR_CONTROLES")).asBoolean()) {
         const bool bloqueo = d.field(QStringLiteral("BLOQUEO")).asBoolean();
         findChild<QWidget *>(QStringLiteral("B_bloqueo"))->setEnabled(bloqueo);

@@ -18,6 +18,7 @@
 #include "ui/Dialogs.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -206,6 +207,7 @@ void TFor_principal::cargar_dispositivos()
     MemTable &r = *Dat_base->VT_registro;
     Dat_base->VT_dispositivos->disableControls();
     r.disableControls();
+    QHash<QString, QByteArray> pngs;
     try {
         r.emptyTable();
         for (q.first(); !q.eof(); q.next()) {
@@ -215,12 +217,17 @@ void TFor_principal::cargar_dispositivos()
                 Dat_base->llenar_registro_dispositivo();
                 QImage bitmap;
                 double angulo = 0;
-                icono_fila(angulo, &bitmap);
-                QByteArray png;
-                QBuffer buf(&png);
-                buf.open(QIODevice::WriteOnly);
-                bitmap.save(&buf, "PNG");
-                r.field(QStringLiteral("ICONO")).setValue(png);
+                const QString archivo = icono_fila(angulo, &bitmap);
+                // A few icons serve the whole fleet: each is encoded once per load.
+                auto png = pngs.constFind(archivo);
+                if (png == pngs.constEnd()) {
+                    QByteArray bytes;
+                    QBuffer buf(&bytes);
+                    buf.open(QIODevice::WriteOnly);
+                    bitmap.save(&buf, "PNG");
+                    png = pngs.insert(archivo, bytes);
+                }
+                r.field(QStringLiteral("ICONO")).setValue(*png);
                 r.post();
             } catch (const std::exception &e) {
                 // A device that cannot be read is left out; the others still load.

@@ -1,0 +1,245 @@
+// Sign-in of a user with 5 000 devices in the real main window: from pressing INGRESAR to the
+// map showing every marker, beside the time of the set-up's own SQL (the user query, the
+// catalogues and the device query run alone). Needs the sandbox (ZRZ_SANDBOX_ENV); without it the
+// benchmark is skipped.
+#include "ClientClassesUnit1.h"
+#include "Da_base.h"
+#include "Da_conexion.h"
+#include "Da_iconos.h"
+#include "Da_iconosPersonalizados.h"
+#include "Da_zaruruzeza.h"
+#include "Fo_principal.h"
+#include "base/Settings.h"
+#include "dRastreo.h"
+#include "dTesviCore.h"
+#include "dataset/Connection.h"
+#include "dataset/MemTable.h"
+#include "dataset/SqlQuery.h"
+#include "map/MapShapes.h"
+#include "map/MapView.h"
+#include "net/HttpServer.h"
+#include "ui/Dialogs.h"
+#include "ui/Speech.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kDispositivos = 5000;
+
+QMap<QString, QString> sandbox()
+{
+    QMap<QString, QString> m;
+    QFile f(qEnvironmentVariable("ZRZ_SANDBOX_ENV"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return m;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        const int eq = int(line.indexOf(QLatin1Char('=')));
+        if (eq <= 0)
+            continue;
+        QString v = line.mid(eq + 1);
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))
+            v = v.mid(1, v.size() - 2);
+        m.insert(line.left(eq), v);
+    }
+    return m;
+}
+
+struct Respuestas : Dialogs::Provider {
+    Dialogs::Answer show(const Dialogs::Request &r) override { return r.defaultAnswer; }
+};
+struct Mudo : SpeechSink {
+    void say(const QString &) override {}
+};
+
+// A user of its own with kDispositivos devices, made once per run.
+struct Flota {
+    QString error;
+    QString login;
+    qint64 codigo = 0;
+    QMap<QString, QString> env = sandbox();
+    std::unique_ptr<Connection> db;
+
+    Flota()
+    {
+        if (!env.contains(QStringLiteral("DB_PORT"))) {
+            error = QStringLiteral("sandbox not running (ZRZ_SANDBOX_ENV)");
+            return;
+        }
+        Connection::Settings s;
+        s.host = env.value(QStringLiteral("DB_HOST"));
+        s.port = env.value(QStringLiteral("DB_PORT")).toInt();
+        s.user = env.value(QStringLiteral("DB_USER"));
+        s.password = env.value(QStringLiteral("DB_PASSWORD"));
+        s.caFile = env.value(QStringLiteral("DB_CA"));
+        s.database = QStringLiteral("derozezed");
+        db = std::make_unique<Connection>(QStringLiteral("bench_ingreso"));
+        db->setSettings(s);
+        login = QStringLiteral("bench%1").arg(QCoreApplication::applicationPid());
+        db->execute(QStringLiteral("insert into distribuidores (DESCRIPCION, ZANDRIVO, NUMERO_CORTO) values (:d, 1, '1')"),
+                    {{QStringLiteral("d"), login}});
+        const qint64 dist = db->scalar(QStringLiteral("select max(CODIGO) from distribuidores")).toLongLong();
+        db->execute(QStringLiteral("insert into tipos_dispositivos (DESCRIPCION) values (:d)"), {{QStringLiteral("d"), login}});
+        const qint64 tipo = db->scalar(QStringLiteral("select max(CODIGO) from tipos_dispositivos")).toLongLong();
+        db->execute(QStringLiteral("insert into usuarios (USUARIO, CLAVE, DESCRIPCION, DISTRIBUIDOR, ACTIVO, VADAVOVARUDU) "
+                                   "values (:u, 'Bench#2025', 'bench', :d, 1, 1)"),
+                    {{QStringLiteral("u"), login}, {QStringLiteral("d"), dist}});
+        codigo = db->scalar(QStringLiteral("select CODIGO from usuarios where USUARIO = :u"), {{QStringLiteral("u"), login}})
+                     .toLongLong();
+        for (int g = 0; g < 10; ++g)
+            db->execute(QStringLiteral("insert into grupos (usuario, grupo, color) values (:u, :g, 0)"),
+                        {{QStringLiteral("u"), codigo}, {QStringLiteral("g"), QStringLiteral("GRUPO %1").arg(g)}});
+        // Rows in batches of 500 through one statement each.
+        for (int base = 0; base < kDispositivos; base += 500) {
+            QString sql = QStringLiteral("insert into dispositivos (USUARIO, ID, DESCRIPCION, ID_MAIL, ULAT, ULON, UVEL, "
+                                         "UFECHA, UESTADO, UDIRECCION, TIPO_DISPOSITIVO, TIPO_PLAN, ACTIVO, "
+                                         "ACTIVO_RENOVACION) values ");
+            SqlParams p{{QStringLiteral("u"), codigo}, {QStringLiteral("t"), tipo}};
+            for (int i = base; i < base + 500; ++i) {
+                if (i > base)
+                    sql += QLatin1Char(',');
+                sql += QStringLiteral("(:u, :id%1, :d%1, :p%1, %2, %3, %4, now(), '000010000000', '45', :t, 1, 1, 1)")
+                           .arg(i)
+                           .arg(-12.0 - (i % 100) * 0.002)
+                           .arg(-77.0 - (i / 100) * 0.002)
+                           .arg(i % 90);
+                p.append({QStringLiteral("id%1").arg(i), QStringLiteral("B%1%2").arg(codigo).arg(i, 5, 10, QLatin1Char('0'))});
+                p.append({QStringLiteral("d%1").arg(i), QStringLiteral("unidad %1").arg(i)});
+                p.append({QStringLiteral("p%1").arg(i), QStringLiteral("P-%1").arg(i)});
+            }
+            db->execute(sql, p);
+        }
+    }
+};
+
+Flota &flota()
+{
+    static Flota f;
+    return f;
+}
+
+void BM_IngresoCon5000Dispositivos(benchmark::State &state)
+{
+    Flota &f = flota();
+    if (!f.error.isEmpty()) {
+        state.SkipWithError(f.error.toUtf8().constData());
+        return;
+    }
+    QTemporaryDir dir;
+    Dialogs::setProvider(std::make_shared<Respuestas>());
+    Speech::setSink(std::make_shared<Mudo>());
+    Settings::setOverride(QStringLiteral("db/host"), QStringLiteral("127.0.0.2"));
+    Settings::setOverride(QStringLiteral("db/port"), f.env.value(QStringLiteral("DB_PORT")).toInt());
+    Settings::setOverride(QStringLiteral("db/user"), f.env.value(QStringLiteral("DB_USER")));
+    Settings::setOverride(QStringLiteral("db/password"), f.env.value(QStringLiteral("DB_PASSWORD")));
+    Settings::setOverride(QStringLiteral("db/ca"), f.env.value(QStringLiteral("DB_CA")));
+    Settings::setOverride(QStringLiteral("servicios/ip_publica"), QStringLiteral("http://127.0.0.1:9/"));
+    const QString host = f.env.value(QStringLiteral("DB_HOST"));
+    HttpServer servidor([host](const HttpServerRequest &) {
+        HttpServerResponse r;
+        r.body = QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{host}}}).toJson(QJsonDocument::Compact);
+        return r;
+    });
+    servidor.listen();
+    if (!TesviCore)
+        TesviCore = new TTesviCore(nullptr, dir.path());
+    if (!Rastreo)
+        Rastreo = new TRastreo;
+    double totalSql = 0, totalIngreso = 0;
+    for (auto _ : state) {
+        Dat_zaruruzeza = new TDat_zaruruzeza(nullptr, dir.path());
+        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, dir.path());
+        Dat_iconos = new TDat_iconos(nullptr, dir.path());
+        Dat_iconos->esperar_iconos();
+        Dat_conexion = new TDat_conexion(nullptr, dir.path());
+        Dat_base = new TDat_base;
+        TDSRestConnection c;
+        c.Protocol = QStringLiteral("http");
+        c.Host = QStringLiteral("127.0.0.1");
+        c.Port = servidor.port();
+        Dat_base->setConexionServidor(c);
+        auto *w = new TFor_principal;
+        For_principal = w;
+        w->terminar = [] {};
+
+        // The set-up's own SQL, run alone on the same connection.
+        QElapsedTimer t;
+        Dat_conexion->DI_zavuzuzir->setServer(host);
+        t.start();
+        {
+            SqlQuery &u = *Dat_base->Q_usuario;
+            u.close();
+            u.param(QStringLiteral("usuario")).setValue(f.login);
+            u.param(QStringLiteral("clave")).setValue(QStringLiteral("Bench#2025"));
+            u.open();
+            Dat_base->abrir_catalogos();
+            SqlQuery &q = *Dat_base->Q_dispositivos;
+            q.close();
+            q.param(QStringLiteral("usuario")).setValue(f.codigo);
+            q.open();
+            q.close();
+            u.close();
+        }
+        const double sql = t.nsecsElapsed() / 1e9;
+
+        w->TE_user->setText(f.login);
+        w->TE_pass->setText(QStringLiteral("Bench#2025"));
+        t.restart();
+        w->B_ingresar->click();
+        const bool listo = w->PC_principal->currentWidget() == w->Tab_principal
+                           && w->map->shapes()->markerCount() == kDispositivos;
+        const double ingreso = t.nsecsElapsed() / 1e9;
+        if (!listo)
+            state.SkipWithError("sign-in did not show the fleet");
+        totalSql += sql;
+        totalIngreso += ingreso;
+        state.SetIterationTime(ingreso);
+
+        delete w;
+        For_principal = nullptr;
+        delete Dat_base;
+        Dat_base = nullptr;
+        delete Dat_conexion;
+        Dat_conexion = nullptr;
+        delete Dat_iconos;
+        Dat_iconos = nullptr;
+        delete Dat_iconosPersonalizados;
+        Dat_iconosPersonalizados = nullptr;
+        delete Dat_zaruruzeza;
+        Dat_zaruruzeza = nullptr;
+    }
+    state.counters["sql_s"] = totalSql / double(state.iterations());
+    state.counters["ingreso_s"] = totalIngreso / double(state.iterations());
+    state.counters["ingreso_sobre_sql"] = totalSql > 0 ? totalIngreso / totalSql : 0;
+}
+BENCHMARK(BM_IngresoCon5000Dispositivos)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (TesviCore)
+        TesviCore->detener_tareas(2000);
+    return 0;
+}

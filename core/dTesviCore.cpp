@@ -18,6 +18,7 @@
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QRegularExpression>
@@ -116,6 +117,8 @@ private:
 TTesviCore::TTesviCore(QObject *parent, const QString &carpetaBase) : QObject(parent), m_carpetaBase(carpetaBase)
 {
     log_debug = false;
+    // Proxies are not looked up from the desktop: the lookup can hang on a machine without network.
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
     InicializarLog();
 }
 
@@ -673,13 +676,14 @@ QString TTesviCore::IPInternet()
         QNetworkRequest req{QUrl(url)};
         req.setTransferTimeout(3000);
         QNetworkReply *reply = nam.get(req);
+        // Waits in short slices so that the end of the program is never held up by this request.
+        QElapsedTimer espera;
+        espera.start();
         QEventLoop loop;
-        QTimer guardTimer;
-        guardTimer.setSingleShot(true);
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&guardTimer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guardTimer.start(6500);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        QTimer pulso; // wakes the wait to look at the clock and at the program's end
+        pulso.start(50);
+        while (!reply->isFinished() && espera.elapsed() < 6500 && !aplicacion_cerrando())
+            loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
         if (reply->isFinished() && reply->error() == QNetworkReply::NoError
             && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
             found = QString::fromUtf8(reply->readAll()).trimmed();

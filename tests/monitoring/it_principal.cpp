@@ -75,6 +75,7 @@ protected:
         Settings::setOverride("db/user", s.user);
         Settings::setOverride("db/password", s.password);
         Settings::setOverride("db/ca", s.caFile);
+        Settings::setOverride("servicios/ip_publica", "http://127.0.0.1:9/");
         servidor.apiPassword = "clave-api";
         servidor.stallMs = 8000;
         servidor.resolver = [this](const QString &u, const QString &c) { return logins.value(u + '\n' + c); };

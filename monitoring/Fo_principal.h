@@ -208,6 +208,7 @@ private:
     void conectar_mqtt();
     void atender_trama(const QString &topic, const QByteArray &payload);
     bool ubicar_registro(const QString &id);
+    void escribir_ultimo_evento();
     QByteArray icono_png(const QImage &bitmap);
     void construir_listas();
     void construir_comandos();

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -36,6 +37,8 @@ namespace {
 constexpr size_t kColaMax = 100000;
 // Encoded icon bitmaps kept.
 constexpr int kPngMax = 256;
+// During a burst the last-event line is written at most this often (and when the burst ends).
+constexpr int kUltimoEventoMs = 50;
 } // namespace
 
 struct TFor_principal::EstadoVivo : public QObject {
@@ -48,6 +51,10 @@ struct TFor_principal::EstadoVivo : public QObject {
     bool filasValidas = false;
     // PNG bytes of the icon bitmaps (by image cache key).
     QHash<qint64, QByteArray> pngs;
+    // The last-event line not yet written to its memo.
+    QString ultimoEvento;
+    bool ultimoPendiente = false;
+    QElapsedTimer ultimaEscritura;
 };
 
 void TFor_principal::construir_vivo()
@@ -120,6 +127,17 @@ void TFor_principal::MqttMQTTPublish(const QString &topic, const QByteArray &pay
     }
     e.descartadas = 0;
     e.atendiendo = false;
+    escribir_ultimo_evento();
+}
+
+void TFor_principal::escribir_ultimo_evento()
+{
+    EstadoVivo &e = *estado_vivo;
+    if (!e.ultimoPendiente)
+        return;
+    e.ultimoPendiente = false;
+    e.ultimaEscritura.start();
+    me_ultimo_evento->setPlainText(e.ultimoEvento);
 }
 
 void TFor_principal::atender_trama(const QString &topic, const QByteArray &payload)
@@ -261,7 +279,13 @@ void TFor_principal::gprs(const QStringList &list)
         }
 
         agregar_alerta_evento(f.alertFlag, f.eventName);
-        me_ultimo_evento->setPlainText(LiveFrame::lastEventLine(f.time, dispositivo));
+        // Writing the memo costs more than the rest of the frame: within a burst of frames only
+        // the latest line is written, at most every kUltimoEventoMs and when the burst ends.
+        estado_vivo->ultimoEvento = LiveFrame::lastEventLine(f.time, dispositivo);
+        estado_vivo->ultimoPendiente = true;
+        if (!estado_vivo->atendiendo || !estado_vivo->ultimaEscritura.isValid()
+            || estado_vivo->ultimaEscritura.elapsed() >= kUltimoEventoMs)
+            escribir_ultimo_evento();
         registrar_marcacion(f.id, f.time);
         if (f.id == id_celda)
             me_info_dispositivo->setPlainText(texto_info(dispositivo, f.time, pos.speed, f.batteryVoltage,

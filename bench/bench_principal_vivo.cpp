@@ -1,0 +1,355 @@
+// Live frames in the real main window with a fleet of 5 000 devices: the user-interface thread's
+// cost of one frame (p50 and p99), and the sustained rate at which the window takes a burst of
+// frames from the sandbox broker. Needs the sandbox with the demo data (scripts/sandbox/start
+// --demo, ZRZ_SANDBOX_ENV); without it the benchmarks are skipped.
+#include "Da_base.h"
+#include "Da_conexion.h"
+#include "Da_iconos.h"
+#include "Da_iconosPersonalizados.h"
+#include "Da_zaruruzeza.h"
+#include "ClientClassesUnit1.h"
+#include "Fo_principal.h"
+#include "base/Convert.h"
+#include "base/Settings.h"
+#include "dRastreo.h"
+#include "dTesviCore.h"
+#include "dataset/DataSetModel.h"
+#include "dataset/MemTable.h"
+#include "grid/GridView.h"
+#include "net/HttpServer.h"
+#include "net/MqttClient.h"
+#include "ui/Dialogs.h"
+#include "ui/Sound.h"
+#include "ui/Speech.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMap>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <benchmark/benchmark.h>
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kDispositivos = 5000;
+
+QMap<QString, QString> sandbox()
+{
+    QMap<QString, QString> m;
+    QFile f(qEnvironmentVariable("ZRZ_SANDBOX_ENV"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return m;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        const int eq = int(line.indexOf(QLatin1Char('=')));
+        if (eq <= 0)
+            continue;
+        QString v = line.mid(eq + 1);
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))
+            v = v.mid(1, v.size() - 2);
+        m.insert(line.left(eq), v);
+    }
+    return m;
+}
+
+class Respuestas : public Dialogs::Provider {
+public:
+    Dialogs::Answer show(const Dialogs::Request &r) override { return r.defaultAnswer; }
+};
+class Mudo : public SpeechSink {
+public:
+    void say(const QString &) override {}
+};
+class Silencio : public SoundSink {
+public:
+    bool play(const QString &, QString *) override { return true; }
+    void beep() override {}
+};
+
+// The signed-in window with the fleet grown to kDispositivos rows and markers; null with the
+// reason when the sandbox or its demo data is missing.
+struct Ventana {
+    QTemporaryDir dir;
+    std::unique_ptr<HttpServer> servidor;
+    TFor_principal *w = nullptr;
+    QString error;
+    QMap<QString, QString> env = sandbox();
+
+    Ventana()
+    {
+        if (!env.contains(QStringLiteral("DB_PORT"))) {
+            error = QStringLiteral("sandbox not running (ZRZ_SANDBOX_ENV)");
+            return;
+        }
+        Dialogs::setProvider(std::make_shared<Respuestas>());
+        Speech::setSink(std::make_shared<Mudo>());
+        Sound::setSink(std::make_shared<Silencio>());
+        Settings::setOverride(QStringLiteral("db/host"), QStringLiteral("127.0.0.2"));
+        Settings::setOverride(QStringLiteral("db/port"), env.value(QStringLiteral("DB_PORT")).toInt());
+        Settings::setOverride(QStringLiteral("db/user"), env.value(QStringLiteral("DB_USER")));
+        Settings::setOverride(QStringLiteral("db/password"), env.value(QStringLiteral("DB_PASSWORD")));
+        Settings::setOverride(QStringLiteral("db/ca"), env.value(QStringLiteral("DB_CA")));
+        Settings::setOverride(QStringLiteral("mqtt/host"), env.value(QStringLiteral("MQTT_HOST")));
+        Settings::setOverride(QStringLiteral("mqtt/port"), env.value(QStringLiteral("MQTT_PORT")).toInt());
+        Settings::setOverride(QStringLiteral("mqtt/user"), env.value(QStringLiteral("MQTT_USER")));
+        Settings::setOverride(QStringLiteral("mqtt/password"), env.value(QStringLiteral("MQTT_PASSWORD")));
+        Settings::setOverride(QStringLiteral("servicios/ip_publica"), QStringLiteral("http://127.0.0.1:9/"));
+        // get_server of the application server: the sandbox database.
+        servidor = std::make_unique<HttpServer>([](const HttpServerRequest &) {
+            HttpServerResponse r;
+            r.body = QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{QStringLiteral("127.0.0.1")}}})
+                         .toJson(QJsonDocument::Compact);
+            return r;
+        });
+        servidor->listen();
+
+        TesviCore = new TTesviCore(nullptr, dir.path());
+        Rastreo = new TRastreo;
+        Dat_zaruruzeza = new TDat_zaruruzeza(nullptr, dir.path());
+        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, dir.path());
+        Dat_iconos = new TDat_iconos(nullptr, dir.path());
+        Dat_conexion = new TDat_conexion(nullptr, dir.path());
+        Dat_base = new TDat_base;
+        TDSRestConnection c;
+        c.Protocol = QStringLiteral("http");
+        c.Host = QStringLiteral("127.0.0.1");
+        c.Port = servidor->port();
+        Dat_base->setConexionServidor(c);
+        w = new TFor_principal;
+        For_principal = w;
+        w->TE_user->setText(QStringLiteral("demo"));
+        w->TE_pass->setText(QStringLiteral("Demo2025!"));
+        w->B_ingresarClick();
+        if (w->PC_principal->currentWidget() != w->Tab_principal) {
+            error = QStringLiteral("demo sign-in failed (start the sandbox with --demo)");
+            return;
+        }
+        crecer();
+    }
+
+    // Copies of the first device until the fleet has kDispositivos rows, then the markers again.
+    void crecer()
+    {
+        MemTable &r = *Dat_base->VT_registro;
+        r.first();
+        QVariantList modelo;
+        for (Field *f : r.fields())
+            modelo << f->value();
+        r.disableControls();
+        Dat_base->VT_dispositivos->disableControls();
+        for (int i = r.recordCount(); i < kDispositivos; ++i) {
+            r.append();
+            for (int c = 0; c < r.fieldCount(); ++c)
+                r.fields()[c]->setValue(modelo[c]);
+            r.field(QStringLiteral("ID")).setValue(QStringLiteral("BENCH%1").arg(i, 5, 10, QLatin1Char('0')));
+            r.post();
+        }
+        Dat_base->VT_dispositivos->enableControls();
+        r.enableControls();
+        w->crear_capa_dispositivos();
+    }
+
+    ~Ventana()
+    {
+        delete w;
+        For_principal = nullptr;
+        delete Dat_base;
+        Dat_base = nullptr;
+        delete Dat_conexion;
+        Dat_conexion = nullptr;
+        delete Dat_iconos;
+        Dat_iconos = nullptr;
+        delete Dat_iconosPersonalizados;
+        Dat_iconosPersonalizados = nullptr;
+        delete Dat_zaruruzeza;
+        Dat_zaruruzeza = nullptr;
+        delete Rastreo;
+        Rastreo = nullptr;
+        delete TesviCore;
+        TesviCore = nullptr;
+    }
+
+    QStringList ids() const
+    {
+        QStringList out;
+        DataSet &r = *Dat_base->VT_registro;
+        for (r.first(); !r.eof(); r.next())
+            out << r.field(QStringLiteral("ID")).asString();
+        return out;
+    }
+};
+
+std::unique_ptr<Ventana> g_ventana;
+
+Ventana &ventana()
+{
+    if (!g_ventana)
+        g_ventana = std::make_unique<Ventana>();
+    return *g_ventana;
+}
+
+QStringList trama(const QString &id, const QDateTime &t, int i)
+{
+    return {QStringLiteral("POSICION"), id, QStringLiteral("35"), QString::number(-12.05 + (i % 100) * 1e-4, 'f', 6),
+            QString::number(-76.95 - (i % 77) * 1e-4, 'f', 6), QString::number(i % 90), QString::number(i % 360),
+            t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), i % 50 == 0 ? QStringLiteral("2") : QStringLiteral("0"),
+            QStringLiteral("12.6"), QStringLiteral("4.1"), QStringLiteral("0"), QStringLiteral("000010000000"),
+            QStringLiteral("1.5"), QStringLiteral("2.5"), QStringLiteral("0")};
+}
+
+// The handler's cost on the user-interface thread for one position frame of a device of the fleet;
+// with argument 0 the device grid is detached, to tell the handler's own part from the grid's.
+void BM_TramaEnVentana(benchmark::State &state)
+{
+    Ventana &v = ventana();
+    if (!v.w || !v.error.isEmpty()) {
+        state.SkipWithError(v.error.toStdString().c_str());
+        return;
+    }
+    const QStringList ids = v.ids();
+    const bool conRejilla = state.range(0) != 0;
+    if (!conRejilla)
+        v.w->gr_dispositivos->setModel(nullptr);
+    QDateTime t = QDateTime::currentDateTime().addDays(conRejilla ? 1 : 3);
+    std::vector<double> us;
+    us.reserve(size_t(state.max_iterations));
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QStringList valores = trama(ids[i % ids.size()], t, i);
+        t = t.addSecs(1);
+        ++i;
+        state.ResumeTiming();
+        QElapsedTimer e;
+        e.start();
+        v.w->gprs(valores);
+        us.push_back(double(e.nsecsElapsed()) / 1000.0);
+    }
+    if (!conRejilla)
+        v.w->gr_dispositivos->setModel(v.w->modelo_dispositivos);
+    std::sort(us.begin(), us.end());
+    if (!us.empty()) {
+        state.counters["p50_us"] = us[us.size() / 2];
+        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    }
+    state.counters["devices"] = double(ids.size());
+}
+BENCHMARK(BM_TramaEnVentana)->Arg(1)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TramaEnVentana)->Arg(0)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+// Frames a second the window takes from the broker for a burst of frames over the fleet (second
+// argument); with first argument 0 the device grid is detached.
+void BM_RafagaDesdeElBroker(benchmark::State &state)
+{
+    const bool conRejilla = state.range(0) != 0;
+    const int kRafaga = int(state.range(1));
+    Ventana &v = ventana();
+    if (!v.w || !v.error.isEmpty()) {
+        state.SkipWithError(v.error.toStdString().c_str());
+        return;
+    }
+    QElapsedTimer espera;
+    espera.start();
+    while (!v.w->mqtt->isConnected() && espera.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!v.w->mqtt->isConnected()) {
+        state.SkipWithError("no broker connection");
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    const QStringList ids = v.ids();
+    if (!conRejilla)
+        v.w->gr_dispositivos->setModel(nullptr);
+    const QByteArray topico = QByteArrayLiteral("127.0.0.1/usr/4558");
+    double segundos = 0;
+    long long total = 0;
+    QDateTime t = QDateTime::currentDateTime().addDays(2);
+    for (auto _ : state) {
+        std::vector<QByteArray> cargas;
+        cargas.reserve(kRafaga);
+        for (int i = 0; i < kRafaga; ++i) {
+            cargas.push_back(trama(ids[i % ids.size()], t, i).join(QLatin1Char(',')).toUtf8());
+            if (i % ids.size() == ids.size() - 1)
+                t = t.addSecs(1);
+        }
+        t = t.addSecs(1);
+        mosquitto *m = mosquitto_new(nullptr, true, nullptr);
+        mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+        mosquitto_username_pw_set(m, v.env.value(QStringLiteral("MQTT_USER")).toUtf8().constData(),
+                                  v.env.value(QStringLiteral("MQTT_PASSWORD")).toUtf8().constData());
+        if (mosquitto_connect(m, v.env.value(QStringLiteral("MQTT_HOST")).toUtf8().constData(),
+                              v.env.value(QStringLiteral("MQTT_PORT")).toInt(), 30)
+            != MOSQ_ERR_SUCCESS) {
+            mosquitto_destroy(m);
+            state.SkipWithError("publisher cannot connect");
+            return;
+        }
+        const int antes = v.w->tramas_atendidas;
+        QElapsedTimer reloj;
+        reloj.start();
+        std::thread publicador([&] {
+            for (const QByteArray &p : cargas) {
+                mosquitto_publish(m, nullptr, topico.constData(), int(p.size()), p.constData(), 0, false);
+                while (mosquitto_want_write(m))
+                    mosquitto_loop(m, 0, 1);
+            }
+            mosquitto_disconnect(m);
+            mosquitto_loop(m, 0, 1);
+        });
+        qint64 ultima = 0;
+        int vistas = antes;
+        while (v.w->tramas_atendidas - antes < kRafaga && reloj.elapsed() - ultima < 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (v.w->tramas_atendidas != vistas) {
+                vistas = v.w->tramas_atendidas;
+                ultima = reloj.elapsed();
+            }
+        }
+        publicador.join();
+        mosquitto_destroy(m);
+        segundos += double(ultima) / 1000.0;
+        total += v.w->tramas_atendidas - antes;
+        state.SetIterationTime(double(ultima) / 1000.0);
+    }
+    if (!conRejilla)
+        v.w->gr_dispositivos->setModel(v.w->modelo_dispositivos);
+    state.counters["frames_per_s"] = segundos > 0 ? double(total) / segundos : 0;
+    state.counters["lost"] = double(state.iterations() * kRafaga - total);
+}
+BENCHMARK(BM_RafagaDesdeElBroker)
+    ->Args({1, 2000})
+    ->Args({0, 50000})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    mosquitto_lib_init();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_ventana.reset();
+    mosquitto_lib_cleanup();
+    return 0;
+}

@@ -161,12 +161,33 @@ void GridGroupModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex
 {
     if (m_resetDepth > 0)
         return;
+    // Only a row whose group values changed moves; the others are updated in place.
+    auto mismoGrupo = [this](int r) {
+        if (r < 0 || size_t(r) >= m_rowMap.size() || !m_rowMap[size_t(r)].first)
+            return false;
+        const Node *node = m_rowMap[size_t(r)].first;
+        for (const Node *g = node; g && g->level > 0; g = g->parent) {
+            const QModelIndex idx = m_source->index(r, g->column);
+            QVariant v = idx.data(Qt::EditRole);
+            if (!v.isValid())
+                v = idx.data(Qt::DisplayRole);
+            if (m_key(v, g->column) != g->key)
+                return false;
+        }
+        return true;
+    };
     for (int col : m_groupColumns) {
         if (col >= topLeft.column() && col <= bottomRight.column()) {
-            beginResetModel();
-            rebuild();
-            endResetModel();
-            return;
+            bool todos = true;
+            for (int r = topLeft.row(); r <= bottomRight.row() && todos; ++r)
+                todos = mismoGrupo(r);
+            if (!todos) {
+                beginResetModel();
+                rebuild();
+                endResetModel();
+                return;
+            }
+            break;
         }
     }
     const int last = columnCount() - 1;

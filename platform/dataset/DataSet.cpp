@@ -517,10 +517,22 @@ Field &DataSet::addLookup(const QString &name, FieldType type, int size, const Q
 
 Field *DataSet::findField(const QString &name) const
 {
-    for (Field *f : m_fields)
-        if (f->m_name.compare(name, Qt::CaseInsensitive) == 0)
-            return f;
-    return nullptr;
+    // Rows are read field by field by name in long loops: names are looked up in a hash.
+    if (m_fieldIndexCount != m_fields.size()) {
+        m_fieldsExact.clear();
+        m_fieldsFolded.clear();
+        for (Field *f : m_fields) {
+            if (!m_fieldsExact.contains(f->m_name))
+                m_fieldsExact.insert(f->m_name, f);
+            const QString folded = f->m_name.toCaseFolded();
+            if (!m_fieldsFolded.contains(folded))
+                m_fieldsFolded.insert(folded, f);
+        }
+        m_fieldIndexCount = m_fields.size();
+    }
+    if (Field *f = m_fieldsExact.value(name, nullptr))
+        return f;
+    return m_fieldsFolded.value(name.toCaseFolded(), nullptr);
 }
 
 Field &DataSet::field(const QString &name) const
@@ -608,6 +620,7 @@ void DataSet::rebindFields()
         m_columnFields[i] = match;
     }
     m_fields.clear();
+    m_fieldIndexCount = -1;
     for (Field *f : m_columnFields)
         m_fields << f;
     for (const auto &f : m_owned)

@@ -50,6 +50,7 @@
 // Field names are matched ignoring case. All of it runs on the user-interface thread.
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -343,6 +344,10 @@ private:
     void emitReset();
 
     QList<Field *> m_fields;
+    // Name index of m_fields, rebuilt when the field list changes (see findField).
+    mutable QHash<QString, Field *> m_fieldsExact;
+    mutable QHash<QString, Field *> m_fieldsFolded;
+    mutable qsizetype m_fieldIndexCount = -1;
     std::vector<std::unique_ptr<Field>> m_owned;
     std::vector<Field *> m_columnFields;  // data field of each store column
     std::shared_ptr<RowStore> m_store;

@@ -1,6 +1,7 @@
 // Live frames: parse rate of the frame parser, and the sustained rate at which MqttClient takes a
 // stream of frames from the sandbox broker (with mosquitto_sub on the same stream for reference).
 // The broker benchmarks need ZRZ_SANDBOX_ENV (scripts/sandbox/start); without it they are skipped.
+#include "base/EnvFile.h"
 #include "LiveFrame.h"
 #include "net/MqttClient.h"
 
@@ -57,25 +58,7 @@ void BM_SplitOnly(benchmark::State &state)
 }
 BENCHMARK(BM_SplitOnly);
 
-QMap<QString, QString> sandbox()
-{
-    QMap<QString, QString> m;
-    QFile f(qEnvironmentVariable("ZRZ_SANDBOX_ENV"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return m;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        const int eq = int(line.indexOf(QLatin1Char('=')));
-        if (eq <= 0)
-            continue;
-        QString v = line.mid(eq + 1);
-        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))
-            v = v.mid(1, v.size() - 2);
-        m.insert(line.left(eq), v);
-    }
-    return m;
-}
+QMap<QString, QString> sandbox() { return EnvFile::sandbox(); }
 
 // Publishes `count` position frames on `topic` as fast as the broker takes them, on its own thread.
 class Burst {

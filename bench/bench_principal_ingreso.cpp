@@ -2,6 +2,7 @@
 // map showing every marker, beside the time of the set-up's own SQL (the user query, the
 // catalogues and the device query run alone). Needs the sandbox (ZRZ_SANDBOX_ENV); without it the
 // benchmark is skipped.
+#include "base/EnvFile.h"
 #include "ClientClassesUnit1.h"
 #include "Da_base.h"
 #include "Da_conexion.h"
@@ -39,25 +40,7 @@ namespace {
 
 constexpr int kDispositivos = 5000;
 
-QMap<QString, QString> sandbox()
-{
-    QMap<QString, QString> m;
-    QFile f(qEnvironmentVariable("ZRZ_SANDBOX_ENV"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return m;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        const int eq = int(line.indexOf(QLatin1Char('=')));
-        if (eq <= 0)
-            continue;
-        QString v = line.mid(eq + 1);
-        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))
-            v = v.mid(1, v.size() - 2);
-        m.insert(line.left(eq), v);
-    }
-    return m;
-}
+QMap<QString, QString> sandbox() { return EnvFile::sandbox(); }
 
 struct Respuestas : Dialogs::Provider {
     Dialogs::Answer show(const Dialogs::Request &r) override { return r.defaultAnswer; }

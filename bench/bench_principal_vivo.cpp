@@ -2,6 +2,7 @@
 // cost of one frame (p50 and p99), and the sustained rate at which the window takes a burst of
 // frames from the sandbox broker. Needs the sandbox with the demo data (scripts/sandbox/start
 // --demo, ZRZ_SANDBOX_ENV); without it the benchmarks are skipped.
+#include "base/EnvFile.h"
 #include "Da_base.h"
 #include "Da_conexion.h"
 #include "Da_iconos.h"
@@ -45,25 +46,7 @@ namespace {
 
 constexpr int kDispositivos = 5000;
 
-QMap<QString, QString> sandbox()
-{
-    QMap<QString, QString> m;
-    QFile f(qEnvironmentVariable("ZRZ_SANDBOX_ENV"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return m;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        const int eq = int(line.indexOf(QLatin1Char('=')));
-        if (eq <= 0)
-            continue;
-        QString v = line.mid(eq + 1);
-        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))
-            v = v.mid(1, v.size() - 2);
-        m.insert(line.left(eq), v);
-    }
-    return m;
-}
+QMap<QString, QString> sandbox() { return EnvFile::sandbox(); }
 
 class Respuestas : public Dialogs::Provider {
 public:

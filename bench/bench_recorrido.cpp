@@ -3,6 +3,7 @@
 // database (ZRZ_SANDBOX_ENV), against the time of fetching those rows. The geocoders are switched
 // off there, so every address lookup answers at once ("Sin referencia", never cached): the
 // lookups counted are the analysis's own.
+#include "base/EnvFile.h"
 #include "Da_reportes_recorrido.h"
 #include "Da_reportes_recorrido_tramos.h"
 #include "base/Settings.h"
@@ -65,23 +66,7 @@ BENCHMARK(BM_ConsultaRecorridoFilas)->Arg(100000)->Arg(1000000)->Unit(benchmark:
 
 // --- the module over the sandbox database ------------------------------------------------------
 
-QMap<QString, QString> sandbox_env()
-{
-    QMap<QString, QString> m;
-    QFile f(qEnvironmentVariable("ZRZ_SANDBOX_ENV"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return m;
-    for (const QString &linea : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        const int eq = int(linea.indexOf(QLatin1Char('=')));
-        if (eq <= 0)
-            continue;
-        QString v = linea.mid(eq + 1).trimmed();
-        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')))
-            v = v.mid(1, v.size() - 2);
-        m.insert(linea.left(eq), v);
-    }
-    return m;
-}
+QMap<QString, QString> sandbox_env() { return EnvFile::sandbox(); }
 
 // The benchmark's own database with the same cycles as historia(), made once.
 Connection *conexion()

@@ -1,6 +1,7 @@
 // Dataset layer benchmarks: 1 000 000 rows of one device opened into a SqlQuery and walked,
 // against iterating the same result with a bare QSqlQuery (needs the sandbox: ZRZ_SANDBOX_ENV);
 // walking, locating by key and posting on memory tables of 5 000 and 50 000 rows.
+#include "base/EnvFile.h"
 #include "dataset/Connection.h"
 #include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
@@ -19,23 +20,7 @@ constexpr int kRows = 1000000;
 const char *kSql = "select CODIGO, ID_DISPOSITIVO, FECHA, LAT, LON, VELOCIDAD, RUMBO, ESTADO, SENSOR1, SENSOR2, "
                    "VOLT_EQUIPO, VOLT_BAT from historial where ID_DISPOSITIVO = %1 order by FECHA";
 
-QMap<QString, QString> sandboxEnv()
-{
-    QMap<QString, QString> m;
-    QFile f(qEnvironmentVariable("ZRZ_SANDBOX_ENV"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return m;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        const int eq = int(line.indexOf(QLatin1Char('=')));
-        if (eq <= 0)
-            continue;
-        QString v = line.mid(eq + 1).trimmed();
-        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')))
-            v = v.mid(1, v.size() - 2);
-        m.insert(line.left(eq), v);
-    }
-    return m;
-}
+QMap<QString, QString> sandboxEnv() { return EnvFile::sandbox(); }
 
 // The benchmark's own database with 1 000 000 history rows of device BENCH1, made once.
 Connection *history()

@@ -76,6 +76,9 @@ public:
     QString buscar_direccion_osm(const QString &Lat, const QString &Lon);
     QString buscar_direccion_osm2(const QString &Lat, const QString &Lon);
     QString buscar_direccion_osm_nominatim(const QString &Lat, const QString &Lon);
+    // The program's next turn at public Nominatim (one request a second, shared by every
+    // caller); waits for it, and gives false when it is further away than a request's time-out.
+    static bool turno_nominatim();
 
     // The address cache shared by every window.
     static QString GeoKey(double lat, double lon);

@@ -536,3 +536,5 @@ void TRastreo::LanzarWorkerGeo(std::shared_ptr<TGeoBatchState> Estado)
         }
     });
 }
+
+bool TRastreo::turno_nominatim() { return turnoNominatim(); }

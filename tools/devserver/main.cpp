@@ -1,6 +1,7 @@
 // Application-server stand-in for the local sandbox: answers get_server from the users of the
 // sandbox database and accepts the command, SMS and odometer calls.
 //   devserver <port> <sandbox env file>
+#include "base/EnvFile.h"
 #include "AppServerStandIn.h"
 
 #include <QCoreApplication>
@@ -13,25 +14,7 @@
 #include <cstdio>
 
 namespace {
-QMap<QString, QString> readEnv(const QString &path)
-{
-    QMap<QString, QString> m;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return m;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        QString v = line.mid(eq + 1);
-        if (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')) && v.size() >= 2)
-            v = v.mid(1, v.size() - 2);
-        m.insert(line.left(eq), v);
-    }
-    return m;
-}
+QMap<QString, QString> readEnv(const QString &path) { return EnvFile::read(path); }
 } // namespace
 
 int main(int argc, char *argv[])

@@ -6,6 +6,7 @@
 // Connection values come from the sandbox environment file (--env, else $ZRZ_SANDBOX_ENV).
 // Devices are read from the sandbox database (dispositivos) unless --ids is given; each frame
 // goes to "<topic host>/usr/<user code>" of every user the device belongs to.
+#include "base/EnvFile.h"
 #include "base/Numbers.h"
 
 #include <QCoreApplication>
@@ -40,25 +41,7 @@ std::atomic<bool> g_stop{false};
 
 void onSignal(int) { g_stop = true; }
 
-QMap<QString, QString> readEnv(const QString &path)
-{
-    QMap<QString, QString> m;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return m;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        const int eq = int(line.indexOf(QLatin1Char('=')));
-        if (line.startsWith(QLatin1Char('#')) || eq <= 0)
-            continue;
-        QString v = line.mid(eq + 1);
-        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))
-            v = v.mid(1, v.size() - 2);
-        m.insert(line.left(eq), v);
-    }
-    return m;
-}
+QMap<QString, QString> readEnv(const QString &path) { return EnvFile::read(path); }
 
 constexpr double kMetresPerDegree = 111320.0;
 constexpr double kPi = 3.14159265358979323846;

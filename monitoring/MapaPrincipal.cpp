@@ -1,18 +1,16 @@
 #include "MapaPrincipal.h"
 
 #include "base/Numbers.h"
+#include "dRastreo.h"
 #include "base/Settings.h"
 #include "map/MapShapes.h"
 #include "map/MapView.h"
 #include "net/HttpClient.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 #include <QUrlQuery>
-#include <mutex>
 
 QList<TileSource> MapaPrincipal::servidores() { return TileSources::mainMap(); }
 
@@ -89,15 +87,9 @@ bool MapaPrincipal::leer_respuesta_busqueda(const QByteArray &json, GeoPoint &po
 
 bool MapaPrincipal::buscar_direccion(const QString &texto, GeoPoint &posicion)
 {
-    // The public service asks for at most one request a second from a program.
-    static std::mutex lock;
-    static QElapsedTimer ultima;
-    {
-        std::lock_guard guard(lock);
-        if (ultima.isValid() && ultima.elapsed() < 1000)
-            QThread::msleep(quint64(1000 - ultima.elapsed()));
-        ultima.start();
-    }
+    // Public Nominatim's one request a second is shared with the address lookups.
+    if (!TRastreo::turno_nominatim())
+        return false;
     QUrl url(Settings::text(QStringLiteral("mapas/busqueda_url"), QStringLiteral("https://nominatim.openstreetmap.org/search")));
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));

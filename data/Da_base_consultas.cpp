@@ -243,10 +243,13 @@ void TDat_base::crear_consultas()
         "FROM alertas INNER JOIN dispositivos ON alertas.ID_DISPOSITIVO = dispositivos.ID "
         "WHERE alertas.FECHA >= :fecha AND dispositivos.USUARIO = :usuario AND ");
     Q_alertas_iniciales = consulta(QStringLiteral("Q_alertas_iniciales"),
-                                   iniciales.arg(QString()) + QStringLiteral("alertas.TIPO = 1"));
-    Q_eventos_iniciales = consulta(QStringLiteral("Q_eventos_iniciales"),
-                                   iniciales.arg(QStringLiteral(", dispositivos.ID_MAIL"))
-                                       + QStringLiteral("alertas.TIPO <> 1 LIMIT 10"));
+                                   iniciales.arg(QString())
+                                       + QStringLiteral("alertas.TIPO = 1 ORDER BY alertas.FECHA, alertas.CODIGO"));
+    // The latest ten events of the day, as the list's caption says.
+    Q_eventos_iniciales =
+        consulta(QStringLiteral("Q_eventos_iniciales"),
+                 iniciales.arg(QStringLiteral(", dispositivos.ID_MAIL"))
+                     + QStringLiteral("alertas.TIPO <> 1 ORDER BY alertas.FECHA DESC, alertas.CODIGO DESC LIMIT 10"));
 
     Q_alertas_dispositivo = consulta(
         QStringLiteral("Q_alertas_dispositivo"),

@@ -26,19 +26,6 @@ namespace {
 
 // The day's alerts, oldest first (they are listed newest first), and the latest ten events of
 // the day, newest first: the columns of Dat_base's initial queries with their order.
-const char *const kAlertasIniciales =
-    "SELECT alertas.ALERTA, alertas.FECHA, alertas.LAT, alertas.LON, alertas.ID_DISPOSITIVO, alertas.VEL, "
-    "alertas.TIPO, alertas.ESTADO, alertas.OBSERVACION, dispositivos.DESCRIPCION "
-    "FROM alertas INNER JOIN dispositivos ON alertas.ID_DISPOSITIVO = dispositivos.ID "
-    "WHERE alertas.FECHA >= :fecha AND dispositivos.USUARIO = :usuario AND alertas.TIPO = 1 "
-    "ORDER BY alertas.FECHA, alertas.CODIGO";
-const char *const kEventosIniciales =
-    "SELECT alertas.ALERTA, alertas.FECHA, alertas.LAT, alertas.LON, alertas.ID_DISPOSITIVO, alertas.VEL, "
-    "alertas.TIPO, alertas.ESTADO, alertas.OBSERVACION, dispositivos.DESCRIPCION, dispositivos.ID_MAIL "
-    "FROM alertas INNER JOIN dispositivos ON alertas.ID_DISPOSITIVO = dispositivos.ID "
-    "WHERE alertas.FECHA >= :fecha AND dispositivos.USUARIO = :usuario AND alertas.TIPO <> 1 "
-    "ORDER BY alertas.FECHA DESC, alertas.CODIGO DESC LIMIT 10";
-
 const QString kPista = QStringLiteral("Doble click para ver detalle de alerta");
 
 MemTable *lista(const QString &nombre, int largoId, QObject *dueno)
@@ -130,9 +117,8 @@ void TFor_principal::cargar_alertas_iniciales()
     const QDateTime hoy(Clock::today(), QTime(0, 0));
     SqlQuery &qa = *Dat_base->Q_alertas_iniciales;
     SqlQuery &qe = *Dat_base->Q_eventos_iniciales;
-    qa.setSql(QString::fromLatin1(kAlertasIniciales));
-    qe.setSql(QString::fromLatin1(kEventosIniciales));
     for (SqlQuery *q : {&qa, &qe}) {
+        q->close();
         q->param(QStringLiteral("usuario")).setValue(usuario);
         q->param(QStringLiteral("fecha")).setValue(hoy);
     }

@@ -262,6 +262,12 @@ void TFor_principal::construir_principal()
         w->setObjectName(QString::fromLatin1(b.first));
         w->setToolTip(w->text());
         botones->addWidget(w, n / 3, n % 3);
+        if (w->objectName() == QLatin1String("B_bloqueo"))
+            B_bloqueo = w;
+        else if (w->objectName() == QLatin1String("B_desbloqueo"))
+            B_desbloqueo = w;
+        else if (w->objectName() == QLatin1String("B_seguros"))
+            B_seguros = w;
         w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         ++n;
     }

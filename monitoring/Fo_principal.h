@@ -76,6 +76,9 @@ public:
     QLineEdit *TE_pass = nullptr;
     QPushButton *B_ingresar = nullptr;
     QPushButton *B_testear = nullptr;
+    QPushButton *B_bloqueo = nullptr;
+    QPushButton *B_desbloqueo = nullptr;
+    QPushButton *B_seguros = nullptr;
     QWidget *P_barra_izquierda = nullptr;
     QWidget *P_central = nullptr;
     QWidget *P_superior = nullptr;

@@ -19,11 +19,11 @@
 
 void TFor_principal::construir_comandos()
 {
-    connect(findChild<QPushButton *>(QStringLiteral("B_bloqueo")), &QPushButton::clicked, this,
+    connect(B_bloqueo, &QPushButton::clicked, this,
             &TFor_principal::B_bloqueoClick);
-    connect(findChild<QPushButton *>(QStringLiteral("B_desbloqueo")), &QPushButton::clicked, this,
+    connect(B_desbloqueo, &QPushButton::clicked, this,
             &TFor_principal::B_desbloqueoClick);
-    connect(findChild<QPushButton *>(QStringLiteral("B_seguros")), &QPushButton::clicked, this,
+    connect(B_seguros, &QPushButton::clicked, this,
             &TFor_principal::B_segurosClick);
     connect(accion(QStringLiteral("ReiniciarDispositivo1")), &QAction::triggered, this,
             &TFor_principal::ReiniciarDispositivo1Click);

@@ -337,9 +337,9 @@ void TFor_principal::actualizar_panel_dispositivo()
     accion(QStringLiteral("Marcaciones1"))->setEnabled(tipo == 22 && !sin_ventana().contains(QStringLiteral("Marcaciones1")));
     if (Dat_base->Q_usuario->field(QStringLiteral("ACTIVAR_CONTROLES")).asBoolean()) {
         const bool bloqueo = d.field(QStringLiteral("BLOQUEO")).asBoolean();
-        findChild<QWidget *>(QStringLiteral("B_bloqueo"))->setEnabled(bloqueo);
-        findChild<QWidget *>(QStringLiteral("B_desbloqueo"))->setEnabled(bloqueo);
-        findChild<QWidget *>(QStringLiteral("B_seguros"))->setEnabled(d.field(QStringLiteral("SEGURO")).asBoolean());
+        B_bloqueo->setEnabled(bloqueo);
+        B_desbloqueo->setEnabled(bloqueo);
+        B_seguros->setEnabled(d.field(QStringLiteral("SEGURO")).asBoolean());
     }
     if (pc_lateral->currentWidget() != tab_sensores)
         return;

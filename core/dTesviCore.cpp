@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "os/FileLog.h"
 #include "ui/Dialogs.h"
+#include "ui/Guard.h"
 #include "ui/Speech.h"
 
 #include <QCoreApplication>
@@ -120,10 +121,13 @@ TTesviCore::TTesviCore(QObject *parent, const QString &carpetaBase) : QObject(pa
     // Proxies are not looked up from the desktop: the lookup can hang on a machine without network.
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     InicializarLog();
+    // Unexpected errors in window handlers go to the error log.
+    Guard::setReporter([this](const QString &donde, const std::exception &e) { registrar_error(donde, e); });
 }
 
 TTesviCore::~TTesviCore()
 {
+    Guard::setReporter(nullptr);
     FLog.reset();
 }
 

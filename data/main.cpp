@@ -14,6 +14,7 @@
 #include "ddevexpress.h"
 #include "uTramas.h"
 #include "uemail.h"
+#include "ui/Launcher.h"
 #include "ui/Speech.h"
 #include "usinocastel.h"
 
@@ -90,12 +91,15 @@ int main(int argc, char *argv[])
     Dat_reportes_recorrido = new TDat_reportes_recorrido(nullptr, Dat_conexion->DI_zavuzuzir);
     Dat_rep_obd2 = new TDat_rep_obd2(Dat_conexion->DI_zavuzuzir);
     For_principal = new TFor_principal;
+    // Launchers of the other windows, by folder.
+
     For_principal->showMaximized();
 
     const int rc = app.exec();
     TesviCore->detener_tareas();
 
     // Windows and data modules, then the services, in reverse order.
+    Launcher::freeWindows();
     liberar(For_principal);
     liberar(Dat_rep_obd2);
     liberar(Dat_reportes_recorrido);

@@ -146,9 +146,15 @@ TFor_principal::TFor_principal(QWidget *parent) : QMainWindow(parent)
         QCoreApplication::exit(0);
     };
     construir_vivo();
+    conectar_lanzadores();
+    Launcher::setMain(this);
 }
 
-TFor_principal::~TFor_principal() = default;
+TFor_principal::~TFor_principal()
+{
+    if (Launcher::main() == this)
+        Launcher::setMain(nullptr);
+}
 
 QAction *TFor_principal::accion(const QString &nombre) const { return findChild<QAction *>(nombre); }
 
@@ -487,28 +493,6 @@ void TFor_principal::iniciar_sesion()
     PC_principal->setCurrentWidget(Tab_principal);
     mn_principal->setVisible(true);
     Q_EMIT sesionIniciada();
-}
-
-// Entries and buttons whose windows this build does not have: they stay disabled whatever the
-// user's rights say.
-const QStringList &TFor_principal::sin_ventana()
-{
-    static const QStringList nombres = {
-        QStringLiteral("Multimapa1"), QStringLiteral("Medir1"), QStringLiteral("Dispositivoscercanos1"),
-        QStringLiteral("DispositivosenArea1"), QStringLiteral("Linkgrupal1"), QStringLiteral("Ordenesdemovilizacion1"),
-        QStringLiteral("DashboardKPIS1"), QStringLiteral("Bitacora1"), QStringLiteral("DENUNCIAS1"),
-        QStringLiteral("CercasPoligonales1"), QStringLiteral("Geocercas1"), QStringLiteral("Puntosdeinteres1"),
-        QStringLiteral("Capaspersonalizadas1"), QStringLiteral("Alertas1"), QStringLiteral("DISPOSITIVOS1"),
-        QStringLiteral("PerfildeUsuario1"), QStringLiteral("Subirlogo1"), QStringLiteral("Agrupaciondedispositivos1"),
-        QStringLiteral("Superusuario1"), QStringLiteral("Registrodeactividad1"), QStringLiteral("ManualdeUsuario1"),
-        QStringLiteral("RegistrodePosicion1"), QStringLiteral("LinkdeSeguimiento1"), QStringLiteral("NotificacionesSMS1"),
-        QStringLiteral("DatosdeConductor1"), QStringLiteral("Documentosvehiculo1"), QStringLiteral("ModificarOdometro1"),
-        QStringLiteral("TiempodeEspera1"), QStringLiteral("Registrodecomandos1"), QStringLiteral("SubirFoto1"),
-        QStringLiteral("Marcaciones1"), QStringLiteral("DatosOBD1"), QStringLiteral("TanquedeCombustible1"),
-        QStringLiteral("B_consultar_recorridos"), QStringLiteral("B_reportes_consolidados"),
-        QStringLiteral("bt_alertas_eventos"), QStringLiteral("bt_mantenimientos"), QStringLiteral("B_cercas_rutas"),
-        QStringLiteral("bt_punto_interes"), QStringLiteral("bt_filtro")};
-    return nombres;
 }
 
 void TFor_principal::deshabilitar(const QStringList &nombres)

@@ -7,6 +7,8 @@
 #include <QVector>
 #include <functional>
 
+#include "ui/Launcher.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -41,7 +43,7 @@ struct Tmarcador {
     bool aviso = false;
 };
 
-class TFor_principal : public QMainWindow {
+class TFor_principal : public QMainWindow, public MainWindowOps {
     Q_OBJECT
 public:
     explicit TFor_principal(QWidget *parent = nullptr);
@@ -120,6 +122,15 @@ public:
 
     // Finds a menu entry or control by its name.
     QAction *accion(const QString &nombre) const;
+
+    // What the other windows may ask of this one (Fo_principal_lanzadores.cpp).
+    bool enfocar_dispositivo(const QString &id) override;
+    void modo_seguir() override;
+    void centrar_mapa(double lat, double lon, int zoom) override;
+    void redibujar_capa(MapaCapa capa) override;
+    // Controls that open other windows: each runs its launcher when the table has one and stays
+    // disabled otherwise.
+    static const QStringList &controles_lanzadores();
 
     // Device list and side panel.
     void cargar_dispositivos();
@@ -259,7 +270,9 @@ private:
     void FormClose();
     void FormResize();
     void deshabilitar(const QStringList &nombres);
-    static const QStringList &sin_ventana();
+    void conectar_lanzadores();
+    // Launcher controls without a handler in the table.
+    static QStringList sin_ventana();
 
     QAction *nueva_accion(QMenu *menu, const QString &nombre, const QString &texto);
 };

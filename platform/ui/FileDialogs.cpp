@@ -24,6 +24,18 @@ public:
             return {};
         return dialog.selectedFiles().constFirst();
     }
+
+    QString openFileName(const FileDialogs::OpenRequest &r) override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return {};
+        QFileDialog dialog(QApplication::activeWindow(), r.title, r.directory, r.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
 };
 
 std::mutex g_lock;
@@ -67,4 +79,20 @@ QString FileDialogs::filterFromPairs(const QString &pairs)
         filters << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns);
     }
     return filters.join(QStringLiteral(";;"));
+}
+
+QString FileDialogs::openFileName(const OpenRequest &request)
+{
+    const auto p = current();
+    return p->openFileName(request);
+}
+
+QString FileDialogs::pictureFilter()
+{
+    return QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp *.gif);;Todos los archivos (*)");
+}
+
+QString FileDialogs::openPicture(const QString &title)
+{
+    return openFileName({title.isEmpty() ? QStringLiteral("Abrir imagen") : title, pictureFilter(), {}});
 }

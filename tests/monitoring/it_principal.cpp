@@ -17,14 +17,17 @@
 #include "dataset/MemTable.h"
 #include "map/MapShapes.h"
 #include "map/MapView.h"
+#include "ui/Launcher.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -353,4 +356,50 @@ TEST_F(Principal, DevicesInTheSelectedArea)
     For_principal->DispositivosenAreaSeleccionada1Click();
     EXPECT_EQ(Dat_base->VT_dispositivos_area->recordCount(), 2);
     EXPECT_TRUE(area.endsWith("  km²")) << area.toStdString();
+}
+
+TEST_F(Principal, RegisteredLaunchersOpenTheirWindowsAndTheRestStayDisabled)
+{
+    Launcher::clear();
+    QStringList abiertas;
+    Launcher::add(QStringLiteral("B_reportes_consolidados"), [&] { abiertas << QStringLiteral("reportes"); });
+    Launcher::add(QStringLiteral("Multimapa1"), [&] { abiertas << QStringLiteral("multimapa"); });
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "camion norte", "ABC-101", -12.05, -77.04);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal()) << dialogos->texts().join(" | ").toStdString();
+    For_principal->show();
+    auto *reportes = For_principal->findChild<QPushButton *>(QStringLiteral("B_reportes_consolidados"));
+    auto *alertas = For_principal->findChild<QPushButton *>(QStringLiteral("bt_alertas_eventos"));
+    ASSERT_TRUE(reportes && alertas);
+    EXPECT_TRUE(reportes->isEnabled());
+    EXPECT_FALSE(alertas->isEnabled());
+    EXPECT_TRUE(For_principal->accion("Multimapa1")->isEnabled());
+    EXPECT_FALSE(For_principal->accion("Bitacora1")->isEnabled());
+    QTest::mouseClick(reportes, Qt::LeftButton);
+    For_principal->accion("Multimapa1")->trigger();
+    EXPECT_EQ(abiertas, (QStringList{QStringLiteral("reportes"), QStringLiteral("multimapa")}));
+    Launcher::clear();
+}
+
+TEST_F(Principal, OtherWindowsFocusADeviceAndSwitchToFollow)
+{
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "camion norte", "ABC-101", -12.05, -77.04);
+    nuevoDispositivo(u, "moto sur", "", -12.10, -77.00);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    MainWindowOps *ops = Launcher::main();
+    ASSERT_EQ(ops, For_principal);
+    Dat_base->VT_registro->last();
+    const QString id = Dat_base->VT_registro->field("ID").asString();
+    ASSERT_TRUE(ops->enfocar_dispositivo(id));
+    EXPECT_EQ(Dat_base->VT_dispositivos->field("DISPOSITIVO").asString(), "MOTO SUR");
+    EXPECT_EQ(For_principal->id_celda, id);
+    EXPECT_FALSE(ops->enfocar_dispositivo(QStringLiteral("no-existe")));
+    ops->modo_seguir();
+    EXPECT_EQ(For_principal->cxCBmodo->currentText(), "SEGUIR");
+    ops->centrar_mapa(-12.5, -76.5, 12);
+    EXPECT_NEAR(For_principal->map->center().lat, -12.5, 1e-6);
+    EXPECT_EQ(For_principal->map->zoom(), 12);
 }

@@ -1,0 +1,89 @@
+#include "Desktop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <mutex>
+
+namespace {
+
+class DesktopProvider : public Desktop::Provider {
+public:
+    void setClipboardText(const QString &text) override
+    {
+        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            app->clipboard()->setText(text);
+    }
+
+    QString clipboardText() override
+    {
+        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return app->clipboard()->text();
+        return {};
+    }
+
+    bool openUrl(const QUrl &url) override
+    {
+        if (!url.isValid())
+            return false;
+        return QDesktopServices::openUrl(url);
+    }
+
+    std::optional<QColor> pickColor(const QColor &initial, const QString &title) override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return std::nullopt;
+        const QColor c = QColorDialog::getColor(initial, QApplication::activeWindow(),
+                                                title.isEmpty() ? QStringLiteral("Color") : title);
+        if (!c.isValid())
+            return std::nullopt;
+        return c;
+    }
+};
+
+std::mutex g_lock;
+std::shared_ptr<Desktop::Provider> g_provider;
+
+std::shared_ptr<Desktop::Provider> current()
+{
+    std::lock_guard guard(g_lock);
+    if (!g_provider)
+        g_provider = std::make_shared<DesktopProvider>();
+    return g_provider;
+}
+
+} // namespace
+
+Desktop::Provider &Desktop::provider()
+{
+    return *current();
+}
+
+void Desktop::setProvider(std::shared_ptr<Provider> provider)
+{
+    std::lock_guard guard(g_lock);
+    g_provider = std::move(provider);
+}
+
+void Desktop::setClipboardText(const QString &text)
+{
+    current()->setClipboardText(text);
+}
+
+QString Desktop::clipboardText()
+{
+    return current()->clipboardText();
+}
+
+bool Desktop::openUrl(const QUrl &url)
+{
+    return current()->openUrl(url);
+}
+
+std::optional<QColor> Desktop::pickColor(const QColor &initial, const QString &title)
+{
+    const auto p = current();
+    return p->pickColor(initial, title);
+}

@@ -4,6 +4,7 @@
 #include "Da_conexion.h"
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
+#include "Da_rep_diario.h"
 #include "Da_rep_obd2.h"
 #include "Da_reportes_recorrido.h"
 #include "Da_zaruruzeza.h"
@@ -90,6 +91,7 @@ int main(int argc, char *argv[])
     Dat_base = new TDat_base;
     Dat_reportes_recorrido = new TDat_reportes_recorrido(nullptr, Dat_conexion->DI_zavuzuzir);
     Dat_rep_obd2 = new TDat_rep_obd2(Dat_conexion->DI_zavuzuzir);
+    Dat_rep_diario = new TDat_rep_diario;
     For_principal = new TFor_principal;
     // Launchers of the other windows, by folder.
 
@@ -101,6 +103,7 @@ int main(int argc, char *argv[])
     // Windows and data modules, then the services, in reverse order.
     Launcher::freeWindows();
     liberar(For_principal);
+    liberar(Dat_rep_diario);
     liberar(Dat_rep_obd2);
     liberar(Dat_reportes_recorrido);
     liberar(Dat_base);

@@ -1,0 +1,34 @@
+#include "RecorridosFlota.h"
+
+#include "Da_reportes_recorrido.h"
+#include "dataset/DataSet.h"
+#include "dataset/MemTable.h"
+
+namespace RecorridosFlota {
+
+void generar(DataSet &dispositivos, TDat_reportes_recorrido &analisis, const Parametros &p,
+             const std::function<void(int, int)> &progreso)
+{
+    struct Pausa {
+        DataSet &ds;
+        explicit Pausa(DataSet &d) : ds(d) { ds.disableControls(); }
+        ~Pausa() { ds.enableControls(); }
+    } pausa(dispositivos);
+
+    analisis.MT_rep_recorrido->emptyTable();
+    if (!dispositivos.active())
+        return;
+    const int total = dispositivos.recordCount();
+    const Field &id = dispositivos.field(QStringLiteral("ID"));
+    const Field &etiqueta = dispositivos.field(QStringLiteral("DISPOSITIVO"));
+    int hechos = 0;
+    for (dispositivos.first(); !dispositivos.eof(); dispositivos.next()) {
+        analisis.consultar_historico(id.asString(), p.desde, p.hasta);
+        analisis.consulta_recorrido(p.pais, etiqueta.asString(), p.parada, p.tolerancia, 0, true, true);
+        ++hechos;
+        if (progreso)
+            progreso(hechos, total);
+    }
+}
+
+} // namespace RecorridosFlota

@@ -1,0 +1,89 @@
+#include "TestDatabase.h"
+
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace TestDatabase {
+
+QString prefix(const QString &name)
+{
+    return QStringLiteral("zrz_test_%1_%2").arg(name).arg(QCoreApplication::applicationPid());
+}
+
+QString repoFile(const QString &relative)
+{
+    QDir root = QFileInfo(QStringLiteral(__FILE__)).absoluteDir(); // tests/support
+    root.cdUp();
+    root.cdUp();
+    return root.filePath(relative);
+}
+
+QString runAsRoot(const QByteArray &sql)
+{
+    QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+    if (client.isEmpty())
+        client = QStandardPaths::findExecutable(QStringLiteral("mysql"));
+    if (client.isEmpty())
+        return QStringLiteral("no mariadb client found");
+    QProcess p;
+    p.start(client, {QStringLiteral("--no-defaults"), QStringLiteral("-uroot"),
+                     QStringLiteral("--socket=") + TestEnv::value(QStringLiteral("DB_ROOT_SOCKET"))});
+    if (!p.waitForStarted(5000))
+        return QStringLiteral("cannot start ") + client;
+    p.write(sql);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(180000))
+        return QStringLiteral("client timed out");
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError());
+    return {};
+}
+
+QString create(const QString &prefix, bool demo)
+{
+    QByteArray sql;
+    const QRegularExpression line(
+        QStringLiteral("^(CREATE DATABASE IF NOT EXISTS|USE) (derozezed|dazeziziza|denuncias)\\b"),
+        QRegularExpression::MultilineOption);
+    QStringList scripts{QStringLiteral("db/schema.sql")};
+    if (demo)
+        scripts << QStringLiteral("db/demo.sql");
+    for (const QString &script : scripts) {
+        QFile f(repoFile(script));
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read ") + f.fileName();
+        QString text = QString::fromUtf8(f.readAll());
+        text.replace(line, QStringLiteral("\\1 ") + prefix + QStringLiteral("_\\2"));
+        sql += text.toUtf8() + '\n';
+    }
+    return runAsRoot(sql);
+}
+
+void drop(const QString &prefix)
+{
+    runAsRoot(QStringLiteral("DROP DATABASE IF EXISTS %1_derozezed; DROP DATABASE IF EXISTS %1_dazeziziza; "
+                             "DROP DATABASE IF EXISTS %1_denuncias;")
+                  .arg(prefix)
+                  .toUtf8());
+}
+
+Connection::Settings settings(const QString &prefix)
+{
+    Connection::Settings s;
+    s.host = TestEnv::value(QStringLiteral("DB_HOST"));
+    s.port = TestEnv::port(QStringLiteral("DB_PORT"));
+    s.user = TestEnv::value(QStringLiteral("DB_USER"));
+    s.password = TestEnv::value(QStringLiteral("DB_PASSWORD"));
+    s.caFile = TestEnv::value(QStringLiteral("DB_CA"));
+    s.database = prefix + QStringLiteral("_derozezed");
+    return s;
+}
+
+} // namespace TestDatabase

@@ -44,6 +44,10 @@ TDat_zaruruzeza::TDat_zaruruzeza(QObject *parent, const QString &carpetaBase)
         return Updater::check(Updater::metadataUrl(host, scheme), TTesviCore::version_proyecto());
     };
     ejecutar_asistente = [this](const UpdateInfo &info) { asistente(info); };
+    cerrar_otras_instancias = [](const QString &exeName) {
+        if (TProcesos::ContarOtrasInstancias(exeName) > 0)
+            TProcesos::CerrarOtrasInstancias(exeName, 6000);
+    };
 }
 
 void TDat_zaruruzeza::CrearCarpetas()
@@ -86,8 +90,8 @@ bool TDat_zaruruzeza::control_version()
             return false;
     }
     const QString exeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (TProcesos::ContarOtrasInstancias(exeName) > 0)
-        TProcesos::CerrarOtrasInstancias(exeName, 6000);
+    if (cerrar_otras_instancias)
+        cerrar_otras_instancias(exeName);
     if (ejecutar_asistente)
         ejecutar_asistente(info);
     return forzada;

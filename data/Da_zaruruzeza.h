@@ -28,6 +28,8 @@ public:
     // Seams of the update check: where the metadata comes from and what runs the update.
     std::function<UpdateInfo()> buscar_actualizacion;
     std::function<void(const UpdateInfo &)> ejecutar_asistente;
+    // Closes the other running copies of the executable before an update (tests record it).
+    std::function<void(const QString &exeName)> cerrar_otras_instancias;
 
 private:
     void CrearCarpetas();

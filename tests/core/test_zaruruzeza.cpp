@@ -48,12 +48,16 @@ TEST(ControlVersion, DecisionTable)
         z.buscar_actualizacion = [&] { return offer(c.version); };
         bool wizard = false;
         z.ejecutar_asistente = [&](const UpdateInfo &) { wizard = true; };
+        // Other copies of the executable are never signalled from a test.
+        QStringList cerradas;
+        z.cerrar_otras_instancias = [&](const QString &exe) { cerradas << exe; };
         if (c.answerYes)
             dialogs->answerYes();
         else
             dialogs->answerNo();
         EXPECT_EQ(z.control_version(), c.wantResult) << c.version;
         EXPECT_EQ(wizard, c.wantWizard) << c.version;
+        EXPECT_EQ(cerradas.size(), c.wantWizard ? 1 : 0) << c.version;
         const auto shown = dialogs->shown();
         ASSERT_EQ(shown.size(), 1) << c.version;
         EXPECT_EQ(shown[0].buttons == Dialogs::Buttons::YesNo, c.wantQuestion) << c.version;

@@ -309,19 +309,29 @@ QString TDevexpress::ExportarCxGridToXml_c(GridView *cxGrid)
     return lineas.join(QLatin1Char('\n'));
 }
 
+namespace {
+// A JSON string literal, quotes included.
+QString textoJson(const QString &t)
+{
+    const QByteArray a = QJsonDocument(QJsonArray{t}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+} // namespace
+
+// One object: "RowCount", then the pairs of every record in turn (names repeat from record to
+// record, which a JSON object allows but QJsonObject cannot hold, so the text is written here).
 QString TDevexpress::ExportarCxGridToJSON_c(GridView *cxGrid)
 {
-    QJsonArray filas;
+    QStringList pares;
     try {
         if (!cxGrid)
             return {};
         const QList<GridColumn> cols = columnasDe(*cxGrid);
         const QList<int> registros = registrosDe(*cxGrid);
+        pares << QStringLiteral("\"RowCount\":%1").arg(registros.size());
         for (int r : registros) {
-            QJsonObject o;
             for (const GridColumn &c : cols)
-                o.insert(c.title(), cxGrid->cellText(r, c));
-            filas.append(o);
+                pares << textoJson(c.title()) + QLatin1Char(':') + textoJson(cxGrid->cellText(r, c));
         }
         // The records are read in turn with focus; it stays on the last one.
         if (!registros.isEmpty())
@@ -329,7 +339,9 @@ QString TDevexpress::ExportarCxGridToJSON_c(GridView *cxGrid)
     } catch (const std::exception &e) {
         reportar("gridtojson ", e);
     }
-    return QString::fromUtf8(QJsonDocument(filas).toJson(QJsonDocument::Indented)).trimmed();
+    if (pares.isEmpty())
+        return {};
+    return QLatin1Char('{') + pares.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
 QString TDevexpress::ExportarCxGridToHTML(GridView *cxGrid, const QString &FileName)

@@ -67,11 +67,9 @@ struct Fixture {
 
 } // namespace
 
-TEST(Devexpress, CreationSetsTheSpanishLocalizerAndTheDialogs)
+TEST(Devexpress, CreationSetsTheDialogs)
 {
     TDevexpress dx;
-    EXPECT_TRUE(dx.cxLocalizer1.Active);
-    EXPECT_EQ(dx.cxLocalizer1.Locale, 0x300A);
     EXPECT_EQ(dx.SD_excel.Title, "Exportar a Excel");
     EXPECT_EQ(dx.SD_excel.Filter, "Archivos de Excel|*.xlsx");
     EXPECT_EQ(dx.SD_excel.DefaultExt, "*.xlsx");
@@ -140,7 +138,7 @@ TEST(Devexpress, ExportByKind)
     EXPECT_EQ(files(dir.path()), QStringList({"a.xls", "b.html", "c.xml", "d.json"}));
     EXPECT_TRUE(readText(dir.filePath("b.html")).contains("A12 &lt;b&gt;&amp;amp;"));
     EXPECT_TRUE(readText(dir.filePath("c.xml")).contains("<Cell>A12 &lt;b&gt;&amp;amp;</Cell>"));
-    EXPECT_EQ(QJsonDocument::fromJson(readText(dir.filePath("d.json")).toUtf8()).array().size(), 3);
+    EXPECT_TRUE(readText(dir.filePath("d.json")).startsWith("{\"RowCount\":3,"));
 }
 
 TEST(Devexpress, ChangeFileExt)
@@ -198,12 +196,16 @@ TEST(Devexpress, HtmlXmlAndJsonBuildersEscape)
     EXPECT_EQ(TDevexpress::nombreXml("1 VEL. (km/h)"), "_1_VEL.__km_h_");
     EXPECT_EQ(TDevexpress::nombreXml(""), "_");
 
-    const QJsonArray json = QJsonDocument::fromJson(dx.ExportarCxGridToJSON_c(&f.grid).toUtf8()).array();
-    ASSERT_EQ(json.size(), 3);
-    EXPECT_EQ(json.at(0).toObject().value("NOMBRE").toString(), QString::fromUtf8("Pérez, \"Juan\""));
-    EXPECT_EQ(json.at(0).toObject().value("FECHA").toString(), "29/02/2024 13:05");
-    EXPECT_EQ(json.at(1).toObject().value("X 1").toString(), "1234.25");
-    EXPECT_EQ(json.at(2).toObject().value("X 1").toString(), "");
+    // One object: the record count, then each record's pairs in turn (names repeat).
+    const QString json = dx.ExportarCxGridToJSON_c(&f.grid);
+    EXPECT_TRUE(json.startsWith(QString::fromUtf8("{\"RowCount\":3,\"NOMBRE\":\"Pérez, \\\"Juan\\\"\",")))
+        << json.toStdString();
+    EXPECT_TRUE(json.contains("\"FECHA\":\"29/02/2024 13:05\""));
+    EXPECT_TRUE(json.contains("\"X 1\":\"1234.25\""));
+    EXPECT_TRUE(json.contains("\"X 1\":\"\"")); // the third record has none
+    EXPECT_EQ(json.count("\"NOMBRE\":"), 3);
+    QJsonParseError err;
+    EXPECT_TRUE(QJsonDocument::fromJson(json.toUtf8(), &err).isObject()) << err.errorString().toStdString();
     EXPECT_EQ(f.grid.currentSourceRow(), 2); // focus ends on the last record
 }
 

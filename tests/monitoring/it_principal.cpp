@@ -171,7 +171,8 @@ TEST_F(Principal, SignsInAndSetsUpTheMonitoringPage)
     ingresar(u.login, u.clave);
     ASSERT_TRUE(enPrincipal()) << dialogos->texts().join(" | ").toStdString();
     EXPECT_TRUE(dialogos->shown().isEmpty());
-    EXPECT_TRUE(For_principal->mn_principal->isVisible() || !For_principal->isVisible());
+    For_principal->show();
+    EXPECT_TRUE(For_principal->mn_principal->isVisible());
     EXPECT_EQ(TesviCore->server, TestEnv::value("DB_HOST"));
     EXPECT_EQ(For_principal->servercanal, TesviCore->server);
     EXPECT_EQ(Dat_base->cod_usuario, u.codigo);

@@ -1,5 +1,6 @@
 #include "Da_zaruruzeza.h"
 
+#include "Da_zaruruzeza_asistente.h"
 #include "base/Errors.h"
 #include "base/Settings.h"
 #include "dTesviCore.h"
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
-#include <QProcess>
-#include <QProgressDialog>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
@@ -97,33 +96,13 @@ bool TDat_zaruruzeza::control_version()
     return forzada;
 }
 
-// Downloads the new version with progress, checks its digest, replaces the executable and
-// restarts it.
+// The update wizard: automatic start and run, modal.
 void TDat_zaruruzeza::asistente(const UpdateInfo &info)
 {
-    QProgressDialog progreso(QStringLiteral("Descargando archivos"), QStringLiteral("Cancelar"), 0, 100);
-    progreso.setWindowTitle(QStringLiteral("Nueva version de ZaruruzezA"));
-    progreso.setWindowModality(Qt::ApplicationModal);
-    progreso.setMinimumDuration(0);
-    const QString exe = QCoreApplication::applicationFilePath();
-    const QString descargado = exe + QStringLiteral(".nuevo");
-    try {
-        Updater::download(info, descargado, [&](qint64 got, qint64 total) {
-            if (total > 0)
-                progreso.setValue(int(got * 100 / total));
-            QCoreApplication::processEvents();
-            return !progreso.wasCanceled();
-        });
-        Updater::install(descargado, exe);
-    } catch (const std::exception &e) {
-        progreso.close();
-        Dialogs::error(QStringLiteral("Failed to download updates\n") + exceptionMessage(e));
-        return;
-    }
-    progreso.close();
-    Dialogs::information(QStringLiteral("Actualización completada ...\nPresione reiniciar para ejecutar la aplicación "
-                                        "actualizada."),
-                         QStringLiteral("Nueva version de ZaruruzezA"));
-    QProcess::startDetached(exe, {});
-    QCoreApplication::quit();
+    const QString carpeta = m_carpetaBase.isEmpty() ? TTesviCore::RutaExe() : m_carpetaBase;
+    TWebUpdateWizard wizard(carpeta, QCoreApplication::applicationFilePath());
+    wizard.setWindowModality(Qt::ApplicationModal);
+    wizard.show();
+    wizard.ejecutar(info, TTesviCore::version_proyecto());
+    wizard.exec();
 }

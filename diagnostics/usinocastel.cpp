@@ -1049,7 +1049,7 @@ public:
     {
         const qsizetype fin = m_datos.indexOf('\0', m_pos);
         if (fin < 0 || fin >= m_fin)
-            throw errorTrama(QStringLiteral("Trama incompleta: %1 sin byte final 00").arg(QLatin1String(campo)));
+            throw errorTrama(QStringLiteral("Trama incompleta: %1 sin byte final 00").arg(QString::fromUtf8(campo)));
         QByteArray b = m_datos.mid(m_pos, fin - m_pos);
         m_pos = fin + 1;
         return b;
@@ -1070,7 +1070,7 @@ private:
     {
         if (n < 0 || n > fin - m_pos)
             throw errorTrama(QStringLiteral("Trama incompleta: %1 necesita %2 bytes y quedan %3")
-                                 .arg(QLatin1String(campo))
+                                 .arg(QString::fromUtf8(campo))
                                  .arg(n)
                                  .arg(fin - m_pos));
         return m_datos.mid(m_pos, n);

@@ -314,13 +314,16 @@ TEST_F(Trama213G, HeaderAndLength)
     EXPECT_EQ(r.mid(4, 21), char(0x07) + id);
 
     // Too short for the header: the error reaches the caller of the plain entry point only.
-    for (qsizetype n : {0, 1, 10, 26}) {
+    for (qsizetype n : {0, 1, 4, 10, 26}) {
         registro = "previous";
         EXPECT_THROW(sino.obd2_213G(falsa.left(n), registro), std::exception) << n;
         EXPECT_EQ(registro, QString()) << n;
         EXPECT_EQ(sino.obd2_213G_ZEB(falsa.left(n), registro), QByteArray()) << n;
     }
     EXPECT_TRUE(errores().contains("ZEBEConvertError: Trama incompleta"));
+    // Field names keep their accents in the log.
+    EXPECT_TRUE(errores().contains(QString::fromUtf8("Trama incompleta: versión necesita 1 bytes y quedan 0")))
+        << errores().toStdString();
 }
 
 TEST_F(Trama213G, ParameterQueryFrame)

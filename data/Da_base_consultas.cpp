@@ -179,8 +179,12 @@ void TDat_base::crear_consultas()
                                       QStringLiteral("SELECT DESCRIPCION, ULAT, ULON, UFECHA, UVEL, ID_MAIL, ID "
                                                      "FROM dispositivos WHERE ")
                                           + kActivos + QStringLiteral(" ORDER BY DESCRIPCION"));
+    // Opened to append links to one fence: it reads only that fence's links of the user's devices.
     Q_disp_cerca = consulta(QStringLiteral("Q_disp_cerca"),
-                            QStringLiteral("SELECT codigo, id, cerca, sms_entra, sms_sale, estado FROM dispositivo_cerca"));
+                            QStringLiteral("SELECT codigo, id, cerca, sms_entra, sms_sale, estado FROM dispositivo_cerca "
+                                           "WHERE cerca = :cerca AND id IN "
+                                           "(SELECT ID FROM dispositivos WHERE USUARIO = :usuario)"));
+    Q_disp_cerca->addField(QStringLiteral("id"), T::String, 16);
     Q_disp_cerca->setKeyFields(QStringLiteral("codigo"));
     Q_dispositivo_foto = consulta(QStringLiteral("Q_dispositivo_foto"),
                                   QStringLiteral("SELECT dispositivo_foto.ID, dispositivo_foto.FOTO FROM dispositivo_foto "

@@ -109,7 +109,7 @@ TEST_F(Datos, CadaConsultaAbreContraElEsquema)
         {"id_dispositivo", "IT-NINGUNO"}, {"dispositivo", "IT-NINGUNO"}, {"numero", "999"},
         {"clave", cuenta.clave},     {"registro", 0},                {"fec_ini", kDia},
         {"fec_fin", kDia.addDays(1)}, {"inicio", kDia},              {"fin", kDia.addDays(1)},
-        {"fecha", kDia},             {"dia", kDia.date()},
+        {"fecha", kDia},             {"dia", kDia.date()},         {"cerca", 0},
     };
     const auto consultas = Dat_base->findChildren<SqlQuery *>(Qt::FindDirectChildrenOnly);
     ASSERT_TRUE(consultas.contains(Dat_base->Q_infracciones));

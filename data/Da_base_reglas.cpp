@@ -152,4 +152,14 @@ qint64 km_faltantes(double km_evento, double acumulador_km)
     return static_cast<qint64>(std::trunc(km_evento - acumulador_km));
 }
 
+QString etiqueta_servidor(const QString &host)
+{
+    for (const char *t : {"s1", "s2", "s3", "s4"}) {
+        const QString tag = QString::fromLatin1(t);
+        if (host.contains(tag))
+            return tag;
+    }
+    return {};
+}
+
 } // namespace ReglasBase

@@ -56,4 +56,8 @@ qint64 dias_entre(const QDateTime &desde, const QDateTime &hasta);
 // Kilometres left to a maintenance, fraction cut off.
 qint64 km_faltantes(double km_evento, double acumulador_km);
 
+// Tag of the database server for follow links: "s1", "s2", "s3" or "s4", the first of them (in
+// that order) found in the host name; empty when none is.
+QString etiqueta_servidor(const QString &host);
+
 } // namespace ReglasBase

@@ -146,3 +146,23 @@ TEST(ReglasBase, ConsumoOdometroYPlazos)
     EXPECT_EQ(km_faltantes(5000, 1234.9), 3765);
     EXPECT_EQ(km_faltantes(1000, 1500.5), -500);
 }
+
+TEST(ReglasBase, EtiquetaDelServidorDeBaseDeDatos)
+{
+    const struct {
+        const char *host;
+        const char *etiqueta;
+    } casos[] = {
+        {"s1.zaruruzeza.net", "s1"},
+        {"db-s4.example", "s4"},
+        // The first tag in the order s1..s4, not the first in the text.
+        {"s3-copia-s2.example", "s2"},
+        {"bd.example.com", ""},
+        {"", ""},
+        // The tag is matched as written.
+        {"S1.EXAMPLE", ""},
+        {"10.0.0.5", ""},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(etiqueta_servidor(QString::fromLatin1(c.host)), QString::fromLatin1(c.etiqueta)) << c.host;
+}

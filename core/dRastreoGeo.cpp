@@ -256,7 +256,9 @@ QString TRastreo::buscar_cruce_osm(const QString &lat, const QString &lon, const
     if (!raiz.isEmpty())
         r = pedir(raiz + QStringLiteral("/findNearestIntersectionOSM?lat=") + valorUrl(lat) + QStringLiteral("&lng=")
                   + valorUrl(lon) + QStringLiteral("&username=") + valorUrl(usuario));
-    // A failed request falls back like an empty reply.
+    // A failed request ends with no text; an empty reply (or a status other than 200) falls back.
+    if (r.fallo)
+        return {};
     if (r.texto.isEmpty())
         return buscar_direccion_osm(lat, lon);
     QString resto = r.texto;
@@ -316,7 +318,13 @@ QString TRastreo::direccionOsm2(const QString &Lat, const QString &Lon, bool &fa
     try {
         const QString raiz = base("geocodificacion/geocoder2_url");
         if (!raiz.isEmpty()) {
-            const QString t = extraerResultado(pedir(consultaGeocoder(raiz, QStringLiteral("/nominatim/reverse"), Lat, Lon)).texto);
+            const Respuesta r = pedir(consultaGeocoder(raiz, QStringLiteral("/nominatim/reverse"), Lat, Lon));
+            // A failed request ends here, without asking the public service.
+            if (r.fallo) {
+                fallo = true;
+                return kSinReferencia;
+            }
+            const QString t = extraerResultado(r.texto);
             if (!t.trimmed().isEmpty())
                 return decodificarHtml(t);
         }

@@ -1,6 +1,7 @@
 #include "Da_reportes_recorrido.h"
 
 #include "Da_base.h"
+#include "Da_base_reglas.h"
 #include "Da_conexion.h"
 #include "Da_reportes_recorrido_tramos.h"
 #include "Da_zaruruzeza.h"
@@ -243,9 +244,9 @@ void TDat_reportes_recorrido::Q_historicoCalcFields(DataSet &ds)
     const double lat = ds.field(QStringLiteral("LAT")).asFloat();
     const double lon = ds.field(QStringLiteral("LON")).asFloat();
     ds.field(QStringLiteral("PORC_SENSOR1"))
-        .setValue(Recorrido::porcentaje_sensor(ds.field(QStringLiteral("SENSOR1")).asFloat(), v_sensor1, v_sensor1_min));
+        .setValue(ReglasBase::porcentaje_sensor(ds.field(QStringLiteral("SENSOR1")).asFloat(), v_sensor1, v_sensor1_min));
     ds.field(QStringLiteral("PORC_SENSOR2"))
-        .setValue(Recorrido::porcentaje_sensor(ds.field(QStringLiteral("SENSOR2")).asFloat(), v_sensor2, v_sensor2_min));
+        .setValue(ReglasBase::porcentaje_sensor(ds.field(QStringLiteral("SENSOR2")).asFloat(), v_sensor2, v_sensor2_min));
     const QString estado = ds.field(QStringLiteral("ESTADO")).asString();
     ds.field(QStringLiteral("ENCENDIDO")).setValue(estado.size() == 12 && estado.at(4) == QLatin1Char('1'));
     ds.field(QStringLiteral("HORA")).setValue(ds.field(QStringLiteral("FECHA")).asDateTime().time());

@@ -332,16 +332,4 @@ ReporteHoras reporte_horas(const std::vector<FilaHistorial> &filas)
     return r;
 }
 
-double porcentaje_sensor(double valor, double lleno, double vacio)
-{
-    if (valor == 0)
-        return 0;
-    const double lectura = std::fabs(valor);
-    if (vacio > lleno)
-        return 100 - Numbers::roundTo((lectura - lleno) * 100 / (vacio - lleno), 2);
-    if (vacio < lleno)
-        return Numbers::roundTo((lectura - vacio) * 100 / (lleno - vacio), 2);
-    return 0;
-}
-
 } // namespace Recorrido

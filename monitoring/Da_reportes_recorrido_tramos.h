@@ -132,10 +132,4 @@ struct ReporteHoras {
 
 ReporteHoras reporte_horas(const std::vector<FilaHistorial> &filas);
 
-// --- sensors ----------------------------------------------------------------------------------
-
-// Fill percentage of an analogue reading between its empty and full readings, two decimals; the
-// reading is taken from the empty value. 0 for a zero reading or equal calibration values.
-double porcentaje_sensor(double valor, double lleno, double vacio);
-
 } // namespace Recorrido

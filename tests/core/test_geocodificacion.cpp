@@ -100,16 +100,18 @@ TEST_F(Geo, NoPositionIsNeverAsked)
 TEST_F(Geo, EveryKindOfMissingAnswerFallsThroughTheChain)
 {
     Settings::setOverride("geocodificacion/timeout_ms", 400);
-    struct Case { const char *nombre; std::function<HttpServerResponse()> respuesta; };
+    // `sinRespuesta`: the request itself fails (no reply); geocoder 2 then ends with "Sin referencia"
+    // without asking the public service.
+    struct Case { const char *nombre; std::function<HttpServerResponse()> respuesta; bool sinRespuesta; };
     const Case casos[] = {
-        {"status 500 with an address", [] { return FakeHttpServer::reply(500, nominatim("Calle Falsa")); }},
-        {"status 404", [] { return FakeHttpServer::reply(404, "not found"); }},
-        {"empty result", [] { return direccion(""); }},
-        {"blank result", [] { return direccion("  \n "); }},
-        {"error reply", [] { return FakeHttpServer::reply(200, "<reversegeocode><error>Unable to geocode</error></reversegeocode>"); }},
-        {"result not closed", [] { return FakeHttpServer::reply(200, "<reversegeocode><result>Calle"); }},
-        {"connection dropped", [] { return FakeHttpServer::drop(); }},
-        {"stalled past the time-out", [] { return FakeHttpServer::stall(); }},
+        {"status 500 with an address", [] { return FakeHttpServer::reply(500, nominatim("Calle Falsa")); }, false},
+        {"status 404", [] { return FakeHttpServer::reply(404, "not found"); }, false},
+        {"empty result", [] { return direccion(""); }, false},
+        {"blank result", [] { return direccion("  \n "); }, false},
+        {"error reply", [] { return FakeHttpServer::reply(200, "<reversegeocode><error>Unable to geocode</error></reversegeocode>"); }, false},
+        {"result not closed", [] { return FakeHttpServer::reply(200, "<reversegeocode><result>Calle"); }, false},
+        {"connection dropped", [] { return FakeHttpServer::drop(); }, true},
+        {"stalled past the time-out", [] { return FakeHttpServer::stall(); }, true},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -120,8 +122,12 @@ TEST_F(Geo, EveryKindOfMissingAnswerFallsThroughTheChain)
 
         g2.route("/nominatim/reverse", [fallo](const FakeHttpCall &) { return fallo(); });
         publico.route("/reverse", [](const FakeHttpCall &) { return direccion("Publico 3"); });
-        EXPECT_EQ(r->buscar_direccion_osm("-12.1", "-77.1"), QStringLiteral("Publico 3"));
-
+        const int antes = publico.count();
+        EXPECT_EQ(r->buscar_direccion_osm("-12.1", "-77.1"),
+                  c.sinRespuesta ? QStringLiteral("Sin referencia") : QStringLiteral("Publico 3"));
+        EXPECT_EQ(publico.count() - antes, c.sinRespuesta ? 0 : 1);
+        if (c.sinRespuesta)
+            continue;
         publico.route("/reverse", [fallo](const FakeHttpCall &) { return fallo(); });
         EXPECT_EQ(r->buscar_direccion_osm("-12.1", "-77.1"), QStringLiteral("Sin referencia"));
     }
@@ -182,7 +188,6 @@ TEST_F(Geo, CrossingWithoutStreetsFallsBackToTheGeocoders)
         [] { return FakeHttpServer::reply(200, ""); },
         [sinCalles] { return FakeHttpServer::reply(200, sinCalles); },
         [] { return FakeHttpServer::reply(503, "<street1>A</street1>"); },
-        [] { return FakeHttpServer::drop(); },
     };
     int n = 0;
     for (const auto &resp : respuestas) {
@@ -190,6 +195,10 @@ TEST_F(Geo, CrossingWithoutStreetsFallsBackToTheGeocoders)
         EXPECT_EQ(r->buscar_cruce_osm("-12.05", "-77.03", "cuenta"), QStringLiteral("Uno")) << n;
         EXPECT_EQ(g1.count(), ++n);
     }
+    // A request that gets no reply at all ends with no text and asks nobody else.
+    cruce.route("/findNearestIntersectionOSM", [](const FakeHttpCall &) { return FakeHttpServer::drop(); });
+    EXPECT_EQ(r->buscar_cruce_osm("-12.05", "-77.03", "cuenta"), QString());
+    EXPECT_EQ(g1.count(), n);
 }
 
 TEST_F(Geo, PublicServiceGetsAUserAgentAndOneRequestASecond)
@@ -397,7 +406,7 @@ TEST_F(Geo, FailedLookupIsRetriedOnceAfter600ms)
     ASSERT_TRUE(esperar([&] { return completos == 1; }));
     const QList<FakeHttpCall> c = g2.calls();
     ASSERT_EQ(c.size(), 2);
-    EXPECT_GE(c[1].atMs - c[0].atMs, 1100); // two time-outs of 300 ms (coarse timers), then 600 ms
+    EXPECT_GE(c[1].atMs - c[0].atMs, 850); // a time-out of 300 ms (coarse timers), then 600 ms
     QString v;
     EXPECT_TRUE(r->GeoCache_Get(p.Key, v));
     EXPECT_EQ(v, "Segunda vez");

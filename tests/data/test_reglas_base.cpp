@@ -107,6 +107,8 @@ TEST(ReglasBase, PorcentajeDeSensor)
         {30, 0, 120, 75},         // empty above full: 100 - 25
         {10, 0, 30, 66.67},       // 100 - 33.33 (quotient rounded first)
         {40, 60, 60, 0},          // equal readings
+        {55, 100, 10, 61.11},     // the reading is not offset by the empty value
+        {30, 10, 50, 25},         // inverted sensor: 100 - 30*100/40
     };
     for (const auto &c : casos)
         EXPECT_DOUBLE_EQ(porcentaje_sensor(c.valor, c.lleno, c.vacio), c.porc)

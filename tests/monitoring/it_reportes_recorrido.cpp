@@ -265,7 +265,7 @@ TEST_F(ReportesRecorrido, DemoDayHistoryDistanceAndFuel)
     EXPECT_EQ(h->field(QStringLiteral("HORA")).asTime(), h->field(QStringLiteral("FECHA")).asDateTime().time());
     const double s1 = h->field(QStringLiteral("SENSOR1")).asFloat();
     ASSERT_NE(s1, 0);
-    EXPECT_DOUBLE_EQ(h->field(QStringLiteral("PORC_SENSOR1")).asFloat(), Numbers::roundTo((s1 - 2) * 100 / 8, 2));
+    EXPECT_DOUBLE_EQ(h->field(QStringLiteral("PORC_SENSOR1")).asFloat(), Numbers::roundTo(std::fabs(s1) * 100 / 8, 2)) << "the reading is not offset";
     EXPECT_EQ(h->field(QStringLiteral("PORC_SENSOR2")).asFloat(), 0) << "no calibration";
     const QString referencia = h->field(QStringLiteral("REFERENCIA")).asString();
     EXPECT_TRUE(referencia.startsWith(QLatin1String(" a "))) << referencia.toStdString();

@@ -401,24 +401,3 @@ TEST(ReporteHoras, IntervalsAndTotals)
     EXPECT_FALSE(reporte_horas(historia({{0, 0, 0, "00001"}, {60, 0, 0, ON}})).calculado);
 }
 
-TEST(PorcentajeSensor, ReadingTakenFromTheEmptyValue)
-{
-    const struct {
-        double valor, lleno, vacio, esperado;
-    } casos[] = {
-        {0, 100, 10, 0},        // no reading
-        {50, 80, 80, 0},        // equal calibration
-        {55, 100, 10, 50},      // (55 - 10) / (100 - 10)
-        {10, 100, 10, 0},       // at the empty reading
-        {100, 100, 10, 100},    // at the full reading
-        {-55, 100, 10, 50},     // the reading's magnitude
-        {40, 100, 0, 40},       // empty at 0: the plain ratio
-        {30, 10, 50, 50},       // inverted sensor: (50 - 30) / (50 - 10)
-        {50, 10, 50, 0},
-        {10, 10, 50, 100},
-        {1, 0, 3, 66.67},       // 100 - 33.33
-    };
-    for (const auto &c : casos)
-        EXPECT_DOUBLE_EQ(porcentaje_sensor(c.valor, c.lleno, c.vacio), c.esperado)
-            << c.valor << " " << c.lleno << " " << c.vacio;
-}

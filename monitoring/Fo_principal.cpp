@@ -2,6 +2,7 @@
 
 #include "Da_base.h"
 #include "Da_conexion.h"
+#include "Da_reportes_recorrido.h"
 #include "Da_zaruruzeza.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
@@ -459,6 +460,9 @@ void TFor_principal::iniciar_sesion()
     Dat_base->cargar_sonidos_alerta();
     Q_EMIT cargarListas();
     Dat_base->abrir_catalogos();
+    // The user's points of interest for the reference texts of the reports.
+    if (Dat_reportes_recorrido)
+        Dat_reportes_recorrido->iniciar_p_interes();
     cargar_dispositivos();
     Q_EMIT crearVentanasOcultas();
     Q_EMIT actualizarMantenimientos();

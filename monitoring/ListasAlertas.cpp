@@ -15,7 +15,10 @@ namespace {
 std::mutex g_lock;
 QString g_carpeta;
 
+// The initial load writes the standard date-time text (no time at midnight); live rows always
+// carry the time.
 QString fecha(const QDateTime &f) { return Convert::dateTimeToStr(f); }
+QString fechaHora(const QDateTime &f) { return f.isValid() ? f.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString(); }
 
 const QString kSalto = QStringLiteral("\n");
 
@@ -58,12 +61,12 @@ QString texto_evento_inicial(const QDateTime &f, const QString &alerta, const QS
 
 QString texto_alerta(const QString &alerta, const QString &dispositivo, const QDateTime &f)
 {
-    return (alerta + kSalto + dispositivo + kSalto + QStringLiteral("FECHA:") + fecha(f)).left(kTextoMax);
+    return (alerta + kSalto + dispositivo + kSalto + QStringLiteral("FECHA:") + fechaHora(f)).left(kTextoMax);
 }
 
 QString texto_evento(const QDateTime &f, const QString &alerta, const QString &geocerca, const QString &dispositivo)
 {
-    return (fecha(f) + kSalto + alerta + geocerca + kSalto + dispositivo).left(kTextoMax);
+    return (fechaHora(f) + kSalto + alerta + geocerca + kSalto + dispositivo).left(kTextoMax);
 }
 
 QString titulo_alertas(int filas) { return QStringLiteral("ALERTAS(%1)").arg(filas); }

@@ -6,6 +6,7 @@
 #include "Da_conexion.h"
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
+#include "Da_reportes_recorrido.h"
 #include "Da_zaruruzeza.h"
 #include "Fo_principal.h"
 #include "ScriptedDialogs.h"
@@ -15,6 +16,7 @@
 #include "dTesviCore.h"
 #include "dataset/Connection.h"
 #include "dataset/MemTable.h"
+#include "dataset/SqlQuery.h"
 #include "map/MapShapes.h"
 #include "map/MapView.h"
 #include "ui/Launcher.h"
@@ -168,6 +170,16 @@ TEST_F(Principal, SignsInAndSetsUpTheMonitoringPage)
     const Usuario u = nuevoUsuario();
     nuevoDispositivo(u, "camion norte", "ABC-101", -12.05, -77.04);
     nuevoDispositivo(u, "moto sur", "", -12.10, -77.00);
+    admin->execute("insert into p_interes (USUARIO, DESCRIPCION, LAT, LON) values (:u, 'ALMACEN ATE', -12.04, -76.93)",
+                   {{"u", u.codigo}});
+    Dat_reportes_recorrido = new TDat_reportes_recorrido(nullptr, Dat_conexion->DI_zavuzuzir);
+    struct Fin {
+        ~Fin()
+        {
+            delete Dat_reportes_recorrido;
+            Dat_reportes_recorrido = nullptr;
+        }
+    } fin;
     ingresar(u.login, u.clave);
     ASSERT_TRUE(enPrincipal()) << dialogos->texts().join(" | ").toStdString();
     EXPECT_TRUE(dialogos->shown().isEmpty());
@@ -190,6 +202,9 @@ TEST_F(Principal, SignsInAndSetsUpTheMonitoringPage)
     EXPECT_FALSE(For_principal->accion("DENUNCIAS1")->isVisible());
     EXPECT_FALSE(For_principal->accion("Superusuario1")->isEnabled());
     EXPECT_TRUE(For_principal->T_alertas_mantenimiento->isActive());
+    // The reports' reference texts see the user's points of interest.
+    ASSERT_TRUE(Dat_reportes_recorrido->Q_p_interes->active());
+    EXPECT_EQ(Dat_reportes_recorrido->Q_p_interes->recordCount(), 1);
 }
 
 TEST_F(Principal, BlankClicksCountTowardsTheAttemptLimit)

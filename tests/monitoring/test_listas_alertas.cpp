@@ -44,7 +44,10 @@ TEST(ListasAlertas, TextosDeLasFilas)
     const QDateTime t(QDate(2024, 3, 5), QTime(14, 5, 9));
     const QDateTime medianoche(QDate(2024, 3, 5), QTime(0, 0));
     EXPECT_EQ(texto_alerta("BOTON SOS", "CAMION 1 - ABC-123", t), "BOTON SOS\nCAMION 1 - ABC-123\nFECHA:05/03/2024 14:05:09");
-    EXPECT_EQ(texto_alerta("BOTON SOS", "CAMION 1", medianoche), "BOTON SOS\nCAMION 1\nFECHA:05/03/2024");
+    // Live rows always show the time; the initial load leaves it out at midnight.
+    EXPECT_EQ(texto_alerta("BOTON SOS", "CAMION 1", medianoche), "BOTON SOS\nCAMION 1\nFECHA:05/03/2024 00:00:00");
+    EXPECT_EQ(texto_evento(medianoche, "ENTRADA", "", "CAMION 1"), "05/03/2024 00:00:00\nENTRADA\nCAMION 1");
+    EXPECT_EQ(texto_alerta_inicial("BATERIA", "CAMION 1", medianoche), "BATERIA\nCAMION 1\nFECHA:05/03/2024");
     EXPECT_EQ(texto_alerta_inicial("BATERIA", "CAMION 1", t), "BATERIA\nCAMION 1\nFECHA:05/03/2024 14:05:09");
     EXPECT_EQ(texto_evento(t, "ENTRADA", " BASE", "CAMION 1"), "05/03/2024 14:05:09\nENTRADA BASE\nCAMION 1");
     EXPECT_EQ(texto_evento_inicial(t, "SE APAGO MOTOR", "CAMION 1", "ABC-123"),

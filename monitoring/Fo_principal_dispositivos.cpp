@@ -106,10 +106,12 @@ void TFor_principal::construir_lista()
     });
     connect(te_buscar_disp, &QLineEdit::returnPressed, this, &TFor_principal::btn_busqClick);
     connect(btn_busq, &QPushButton::clicked, this, &TFor_principal::btn_busqClick);
+    // The highlighted row is always VT_dispositivos' current row, whoever moves either (a click,
+    // a locate, a report's walk, the set-up's focus step), so the commands act on the device shown.
+    gr_dispositivos->setFollowsCursor(true);
     connect(gr_dispositivos, &GridView::currentRowChanged, this, [this](int fila) {
         if (fila < 0)
             return;
-        modelo_dispositivos->setCurrentRow(fila);
         tv_dispositivosFocusedRecordChanged();
     });
     connect(gr_dispositivos, &GridView::cellDoubleClicked, this, [this](int fila, const QString &) {

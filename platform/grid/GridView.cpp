@@ -3,6 +3,9 @@
 #include "GridFilterModel.h"
 #include "GridFormat.h"
 #include "GridTexts.h"
+#include "dataset/DataSet.h"
+#include "dataset/DataSetModel.h"
+#include "ui/Guard.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -673,6 +677,8 @@ void GridView::setModel(QAbstractItemModel *model)
     applyFilterGroups();
     attachViewModel();
     applySearch();
+    if (m_followsCursor)
+        setFollowsCursor(true);
 }
 
 void GridView::setColumns(const QList<GridColumn> &columns)
@@ -1034,7 +1040,7 @@ void GridView::syncCurrent()
     m_currentRow = row;
     if (m_mode == Mode::Record)
         m_recordModel->refresh();
-    Q_EMIT currentRowChanged(row);
+    currentMoved(row);
 }
 
 void GridView::expandAll()
@@ -1451,7 +1457,7 @@ void GridView::onCurrentChanged(const QModelIndex &current)
     m_currentRow = row;
     if (m_mode == Mode::Record)
         m_recordModel->refresh();
-    Q_EMIT currentRowChanged(row);
+    currentMoved(row);
 }
 
 void GridView::setCurrentSourceRow(int sourceRow)
@@ -1463,7 +1469,7 @@ void GridView::setCurrentSourceRow(int sourceRow)
             m_currentIndex = QPersistentModelIndex();
             m_currentRow = -1;
             m_recordModel->refresh();
-            Q_EMIT currentRowChanged(-1);
+            currentMoved(-1);
         }
         return;
     }
@@ -1478,8 +1484,48 @@ void GridView::setCurrentSourceRow(int sourceRow)
     if (m_currentRow != sourceRow) {
         m_currentRow = sourceRow;
         m_recordModel->refresh();
-        Q_EMIT currentRowChanged(sourceRow);
+        currentMoved(sourceRow);
     }
+}
+
+void GridView::setFollowsCursor(bool follow)
+{
+    m_followsCursor = follow;
+    QObject::disconnect(m_cursorLink);
+    auto *model = qobject_cast<DataSetModel *>(m_source);
+    if (!follow || !model)
+        return;
+    m_cursorLink = connect(model, &DataSetModel::currentRowChanged, this, &GridView::followCursor);
+    followCursor(model->currentRow());
+}
+
+void GridView::followCursor(int row)
+{
+    if (row < 0 || row == m_currentRow)
+        return;
+    if (!m_source || row >= m_source->rowCount())
+        return; // a row being inserted is not shown yet; its post moves the cursor again
+    if (viewIndexOf(row).isValid())
+        setCurrentSourceRow(row);
+    else
+        setCurrentSourceRow(-1); // hidden by the grid's own filter: no other row stands for it
+}
+
+void GridView::currentMoved(int sourceRow)
+{
+    auto *model = m_followsCursor ? qobject_cast<DataSetModel *>(m_source) : nullptr;
+    if (model && sourceRow >= 0 && model->currentRow() != sourceRow) {
+        Guard::run([&] { model->setCurrentRow(sourceRow); });
+        const int at = model->currentRow();
+        if (at != sourceRow) {
+            // The dataset stayed where it was: so does the focus, once this change is over.
+            QTimer::singleShot(0, this, [this, model = QPointer<DataSetModel>(model)] {
+                if (model && model == m_source && m_followsCursor)
+                    followCursor(model->currentRow());
+            });
+        }
+    }
+    Q_EMIT currentRowChanged(sourceRow);
 }
 
 QList<int> GridView::selectedSourceRows() const

@@ -121,6 +121,13 @@ public:
     QList<int> shownSourceRows() const;
     int currentSourceRow() const;
     void setCurrentSourceRow(int sourceRow);
+    // Over a DataSetModel: the focused row and the dataset's current row stay together. Every
+    // move of the cursor (a locate, a walk, enableControls after a walk under disableControls)
+    // focuses its row, and the row the user or the window focuses becomes the current row before
+    // currentRowChanged is emitted. A move the dataset refuses (a post that fails on leaving an
+    // edited row) shows its message and the focus goes back to the dataset's row.
+    void setFollowsCursor(bool follow);
+    bool followsCursor() const { return m_followsCursor; }
     QList<int> selectedSourceRows() const;
     void selectSourceRows(const QList<int> &sourceRows);
 
@@ -162,6 +169,9 @@ private:
     void spanGroups(const GridGroupModel::Node &node);
     void onCurrentChanged(const QModelIndex &current);
     void syncCurrent();
+    // Emits currentRowChanged, moving the followed dataset's cursor first.
+    void currentMoved(int sourceRow);
+    void followCursor(int row);
     void applySelection();
     void onSourceRowsChanged();
     void onHeaderMenu(const QPoint &pos);
@@ -204,6 +214,8 @@ private:
     int m_indent = 0;
     int m_currentRow = -1;
     QPersistentModelIndex m_currentIndex; // source index of the current row
+    bool m_followsCursor = false;
+    QMetaObject::Connection m_cursorLink;
     QSet<QString> m_collapsed;
     QList<QPersistentModelIndex> m_savedSelection;
     bool m_restoring = false;

@@ -4,6 +4,7 @@
 // and reboot SMS to the application-server stand-in with their exact arguments and daily limit.
 // The demo data is loaded into the sandbox database when it is not there yet.
 #include "../data/EntornoBase.h"
+#include "DemoSandbox.h"
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
 #include "FakeHttpServer.h"
@@ -51,52 +52,6 @@ namespace {
 const QString kA = QStringLiteral("864507031245871");  // CAMION HINO 300 - REPARTO 01
 const QString kB = QStringLiteral("864507031245889");  // CAMION HINO 300 - REPARTO 02
 const QString kTopico = QStringLiteral("127.0.0.1/usr/4558");
-
-QString archivoRepo(const QString &relativo)
-{
-    QDir raiz = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();  // tests/monitoring
-    raiz.cdUp();
-    raiz.cdUp();
-    return raiz.filePath(relativo);
-}
-
-// Runs SQL as root through the sandbox server's socket; the client's error text, empty when it worked.
-QString comoRoot(const QByteArray &sql)
-{
-    QString cliente = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    if (cliente.isEmpty())
-        cliente = QStandardPaths::findExecutable(QStringLiteral("mysql"));
-    if (cliente.isEmpty())
-        return QStringLiteral("no mariadb client found");
-    QProcess p;
-    p.start(cliente, {QStringLiteral("--no-defaults"), QStringLiteral("-uroot"),
-                      QStringLiteral("--socket=") + TestEnv::value(QStringLiteral("DB_ROOT_SOCKET"))});
-    if (!p.waitForStarted(5000))
-        return QStringLiteral("cannot start ") + cliente;
-    p.write(sql);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(180000))
-        return QStringLiteral("client timed out");
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString::fromUtf8(p.readAllStandardError()) + QStringLiteral(" (exit %1)").arg(p.exitCode());
-    return {};
-}
-
-// Loads db/demo.sql once into the sandbox's database, under a lock in the sandbox folder so that
-// test processes running at the same time do not load it over each other.
-QString asegurarDemo(Connection &admin)
-{
-    QLockFile candado(QDir(TestEnv::value(QStringLiteral("SANDBOX_DIR"))).filePath(QStringLiteral("demo.lock")));
-    candado.setStaleLockTime(0);
-    if (!candado.tryLock(240000))
-        return QStringLiteral("demo lock not taken");
-    if (admin.scalar(QStringLiteral("SELECT COUNT(*) FROM usuarios WHERE CODIGO = 4558 AND USUARIO = 'demo'")).toInt() > 0)
-        return {};
-    QFile f(archivoRepo(QStringLiteral("db/demo.sql")));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read db/demo.sql");
-    return comoRoot(f.readAll());
-}
 
 // A blocking publisher, as the service's broker clients are.
 class Publicador {

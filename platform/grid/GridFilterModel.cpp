@@ -36,6 +36,22 @@ void GridFilterModel::setFilterGroups(const QList<GridFilterGroup> &groups, cons
     invalidateFilter();
 }
 
+void GridFilterModel::setCellReadOnly(std::function<bool(int, int)> readOnly)
+{
+    m_readOnly = std::move(readOnly);
+}
+
+Qt::ItemFlags GridFilterModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QSortFilterProxyModel::flags(index);
+    if ((f & Qt::ItemIsEditable) && m_readOnly && index.isValid()) {
+        const QModelIndex s = mapToSource(index);
+        if (s.isValid() && m_readOnly(s.row(), s.column()))
+            f &= ~Qt::ItemIsEditable;
+    }
+    return f;
+}
+
 void GridFilterModel::setFilterActive(bool active)
 {
     if (m_active == active)

@@ -24,6 +24,9 @@ public:
     void setRowFilter(std::function<bool(int sourceRow)> accept);
     // Texts the search compares against (by default the source's display texts).
     void setCellText(std::function<QString(int sourceRow, int sourceColumn)> text);
+    // Cells the grid does not edit (they lose Qt::ItemIsEditable).
+    void setCellReadOnly(std::function<bool(int sourceRow, int sourceColumn)> readOnly);
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     // Header texts of the grid's columns; an invalid answer falls back to the source's header.
     void setHeaderProvider(std::function<QVariant(int section, int role)> provider);
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -48,4 +51,5 @@ private:
     std::function<bool(int)> m_rowFilter;
     std::function<QVariant(int, int)> m_header;
     std::function<QString(int, int)> m_cellText;
+    std::function<bool(int, int)> m_readOnly;
 };

@@ -39,6 +39,7 @@ struct GridColumn {
     GridColumnKind kind = GridColumnKind::Text;
     QString hint;            // header hint
     bool upperCase = false;  // typed text becomes upper case
+    bool readOnly = false;   // the grid does not edit it; the field itself stays writable
 
     QString title() const { return caption.isEmpty() ? field : caption; }
 };
@@ -88,6 +89,14 @@ struct GridCell {
     QModelIndex sourceIndex;
     bool selected = false;
     bool focused = false;
+};
+
+// A column delegate that gives the text of a value itself (a lookup list shows the looked-up
+// text, a password its mask); the grid shows, searches and exports that text.
+class GridCellTextSource {
+public:
+    virtual ~GridCellTextSource() = default;
+    virtual QString cellText(const QVariant &value) const = 0;
 };
 
 // A colour stored as 0x00BBGGRR.

@@ -79,6 +79,21 @@ public:
         beginResetModel();
         m_columns = m_grid->visibleColumns();
         endResetModel();
+        applyDelegates();
+    }
+    // In record mode each row edits with its column's delegate (a delegate serves one view at
+    // a time, so the table lets them go meanwhile).
+    void applyDelegates()
+    {
+        QTableView *v = m_grid->m_record;
+        if (!v)
+            return;
+        const bool on = m_grid->m_mode == GridView::Mode::Record;
+        const int rows = int(m_columns.size());
+        for (int i = 0; i < qMax(rows, m_delegateRows); ++i)
+            v->setItemDelegateForRow(
+                i, on && i < rows ? m_grid->m_delegates.value(m_columns.at(i).field.toUpper(), nullptr) : nullptr);
+        m_delegateRows = rows;
     }
     void rowChanged(int sourceRow)
     {
@@ -119,7 +134,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         const QModelIndex s = source(index);
-        return s.isValid() ? m_grid->m_source->flags(s) : Qt::NoItemFlags;
+        if (!s.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = m_grid->m_source->flags(s);
+        if (m_grid->cellReadOnly(s.row(), s.column()))
+            f &= ~Qt::ItemIsEditable;
+        return f;
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -137,6 +157,7 @@ public:
 private:
     GridView *m_grid;
     QList<GridColumn> m_columns;
+    int m_delegateRows = 0;
 };
 
 namespace {
@@ -479,6 +500,7 @@ GridView::GridView(QWidget *parent) : QWidget(parent)
         const GridColumn *c = columnOfSource(col);
         return c ? cellTextAt(row, col, *c) : QString();
     });
+    m_filter->setCellReadOnly([this](int row, int col) { return cellReadOnly(row, col); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -621,7 +643,16 @@ GridView::GridView(QWidget *parent) : QWidget(parent)
     attachViewModel();
 }
 
-GridView::~GridView() = default;
+GridView::~GridView()
+{
+    // A shown grid closes after its members are gone; its views must not ask the models' hooks
+    // (which read them) on the way.
+    hide();
+    m_filter->setHeaderProvider({});
+    m_filter->setCellText({});
+    m_filter->setCellReadOnly({});
+    m_groups->setGroupText({});
+}
 
 void GridView::setModel(QAbstractItemModel *model)
 {
@@ -813,7 +844,6 @@ void GridView::applyColumns()
         ++visual;
         if (c.width > 0)
             h->resizeSection(src, c.width + (src == first ? extra : 0));
-        m_table->setItemDelegateForColumn(src, m_delegates.value(upperKey(c.field), nullptr));
     }
     for (int s = 0; s < count; ++s) {
         if (!shown.contains(s))
@@ -823,7 +853,19 @@ void GridView::applyColumns()
     if (first >= 0)
         m_cards->setModelColumn(first);
     m_recordModel->refresh();
+    applyDelegates();
     m_footer->update();
+}
+
+void GridView::applyDelegates()
+{
+    const bool table = m_mode != Mode::Record;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const int src = m_columnSource.value(i, -1);
+        if (src >= 0)
+            m_table->setItemDelegateForColumn(src, table ? m_delegates.value(upperKey(m_columns.at(i).field), nullptr) : nullptr);
+    }
+    m_recordModel->applyDelegates();
 }
 
 QList<GridColumn> GridView::visibleColumns() const
@@ -890,9 +932,7 @@ void GridView::setColumnCaption(const QString &field, const QString &caption)
 void GridView::setColumnDelegate(const QString &field, QAbstractItemDelegate *delegate)
 {
     m_delegates.insert(upperKey(field), delegate);
-    const int src = sourceColumn(field);
-    if (src >= 0)
-        m_table->setItemDelegateForColumn(src, delegate);
+    applyDelegates();
 }
 
 bool GridView::grouped() const
@@ -1335,6 +1375,19 @@ void GridView::setEditable(bool editable)
     m_record->setEditTriggers(triggers);
 }
 
+void GridView::setReadOnlyRule(std::function<bool(int, const QString &)> rule)
+{
+    m_readOnlyRule = std::move(rule);
+}
+
+bool GridView::cellReadOnly(int sourceRow, int sourceColumn) const
+{
+    const GridColumn *c = columnOfSource(sourceColumn);
+    if (!c)
+        return false;
+    return c->readOnly || (m_readOnlyRule && m_readOnlyRule(sourceRow, c->field));
+}
+
 void GridView::setRowAutoHeight(bool autoHeight)
 {
     m_table->setUniformRowHeights(!autoHeight);
@@ -1370,6 +1423,7 @@ void GridView::setMode(Mode mode)
     m_stack->setCurrentIndex(mode == Mode::Table ? 0 : mode == Mode::Cards ? 1 : 2);
     if (mode == Mode::Record)
         m_recordModel->refresh();
+    applyDelegates();
 }
 
 void GridView::setRecordCaptionWidth(int width)
@@ -1582,6 +1636,10 @@ QString GridView::cellTextAt(int sourceRow, int sourceColumn, const GridColumn &
     if (!m_source || sourceColumn < 0)
         return {};
     const QModelIndex idx = m_source->index(sourceRow, sourceColumn);
+    if (const QAbstractItemDelegate *d = m_delegates.value(upperKey(column.field), nullptr)) {
+        if (const auto *own = dynamic_cast<const GridCellTextSource *>(d))
+            return own->cellText(idx.data(Qt::EditRole));
+    }
     if (column.format.isEmpty()) {
         const QVariant d = idx.data(Qt::DisplayRole);
         if (d.typeId() == QMetaType::QString)

@@ -101,6 +101,10 @@ public:
     void setMultiSelect(bool multi);
     void setEditable(bool editable);
     bool editable() const { return m_editable; }
+    // Cells the grid does not edit, by row, besides the columns marked readOnly; the fields
+    // themselves stay writable. An empty function removes the rule.
+    void setReadOnlyRule(std::function<bool(int sourceRow, const QString &field)> rule);
+    bool cellReadOnly(int sourceRow, int sourceColumn) const;
     void setRowAutoHeight(bool autoHeight);
     // Least height of the rows in pixels (0: from the font); image columns usually want one.
     void setRowHeight(int pixels);
@@ -161,6 +165,7 @@ Q_SIGNALS:
 private:
     void resolveColumns();
     void applyColumns();
+    void applyDelegates();
     void applyFilterGroups();
     void applySearch();
     void attachViewModel();
@@ -209,6 +214,7 @@ private:
     Mode m_mode = Mode::Table;
     QString m_title;
     QHash<QString, QAbstractItemDelegate *> m_delegates;
+    std::function<bool(int, const QString &)> m_readOnlyRule;
 
     int m_indentedColumn = -1; // first column, widened by the group indent
     int m_indent = 0;

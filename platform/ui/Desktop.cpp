@@ -24,6 +24,13 @@ public:
         return {};
     }
 
+    QImage clipboardImage() override
+    {
+        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return app->clipboard()->image();
+        return {};
+    }
+
     bool openUrl(const QUrl &url) override
     {
         if (!url.isValid())
@@ -75,6 +82,11 @@ void Desktop::setClipboardText(const QString &text)
 QString Desktop::clipboardText()
 {
     return current()->clipboardText();
+}
+
+QImage Desktop::clipboardImage()
+{
+    return current()->clipboardImage();
 }
 
 bool Desktop::openUrl(const QUrl &url)

@@ -2,6 +2,7 @@
 // The desktop services a window calls (clipboard, browser, colour dialog) go through one
 // provider, so that tests record what the program asked for instead of opening anything.
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -14,6 +15,8 @@ public:
     virtual ~Provider() = default;
     virtual void setClipboardText(const QString &text) = 0;
     virtual QString clipboardText() = 0;
+    // The picture on the clipboard (null when it holds none).
+    virtual QImage clipboardImage() = 0;
     // Hands the address to the desktop's browser; false when the desktop refused it.
     virtual bool openUrl(const QUrl &url) = 0;
     // The colour the user picked, or nothing when cancelled.
@@ -27,6 +30,7 @@ void setProvider(std::shared_ptr<Provider> provider);
 
 void setClipboardText(const QString &text);
 QString clipboardText();
+QImage clipboardImage();
 bool openUrl(const QUrl &url);
 std::optional<QColor> pickColor(const QColor &initial, const QString &title = {});
 

@@ -10,6 +10,7 @@ class RecordingDesktop : public Desktop::Provider {
 public:
     void setClipboardText(const QString &text) override { clipboard = text; }
     QString clipboardText() override { return clipboard; }
+    QImage clipboardImage() override { return clipboardPicture; }
     bool openUrl(const QUrl &url) override
     {
         urls << url;
@@ -26,6 +27,7 @@ public:
     }
 
     QString clipboard;
+    QImage clipboardPicture;
     QList<QUrl> urls;
     QList<QColor> colorRequests;
     // Answers of the next colour dialogs; std::nullopt (or none left) cancels.

@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "FileDialogs.h"
+#include "Guard.h"
 #include "base/Errors.h"
 #include "grid/GridTypes.h"
 
@@ -233,9 +234,9 @@ ImageEditor::ImageEditor(QWidget *parent) : QWidget(parent)
         bl->addWidget(b);
     layout->addWidget(m_buttons);
     setFocusPolicy(Qt::StrongFocus);
-    connect(m_loadButton, &QPushButton::clicked, this, [this] { loadFile(); });
-    connect(m_pasteButton, &QPushButton::clicked, this, [this] { paste(); });
-    connect(m_clearButton, &QPushButton::clicked, this, [this] { clear(); });
+    Guard::connect(m_loadButton, &QPushButton::clicked, this, [this] { loadFile(); });
+    Guard::connect(m_pasteButton, &QPushButton::clicked, this, [this] { paste(); });
+    Guard::connect(m_clearButton, &QPushButton::clicked, this, [this] { clear(); });
 }
 
 void ImageEditor::setImageData(const QByteArray &data)
@@ -276,9 +277,9 @@ void ImageEditor::contextMenuEvent(QContextMenuEvent *event)
     if (m_readOnly)
         return;
     QMenu menu(this);
-    menu.addAction(loadText(), this, [this] { loadFile(); });
-    menu.addAction(pasteText(), this, [this] { paste(); });
-    menu.addAction(clearText(), this, [this] { clear(); })->setEnabled(!m_data.isEmpty());
+    menu.addAction(loadText(), this, [this] { Guard::run([this] { loadFile(); }); });
+    menu.addAction(pasteText(), this, [this] { Guard::run([this] { paste(); }); });
+    menu.addAction(clearText(), this, [this] { Guard::run([this] { clear(); }); })->setEnabled(!m_data.isEmpty());
     menu.exec(event->globalPos());
 }
 

@@ -3,6 +3,7 @@
 #include "RowStore.h"
 #include "base/Errors.h"
 #include "base/Numbers.h"
+#include "grid/GridFormat.h"
 
 #include <QHash>
 #include <algorithm>
@@ -275,6 +276,22 @@ void Field::setValue(const QVariant &v)
     ds.m_assigned[size_t(m_column)] = true;
     ds.m_modified = true;
     ++ds.m_editVersion;
+    if (ds.m_disableCount == 0)
+        Q_EMIT ds.editValueChanged(this);
+    if (ds.onFieldChange)
+        ds.onFieldChange(*this);
+}
+
+void Field::setDisplayFormat(const QString &format)
+{
+    m_displayFormat = format;
+}
+
+QString Field::displayText() const
+{
+    if (m_displayFormat.isEmpty())
+        return asString();
+    return GridFormat::text(value(), m_displayFormat);
 }
 
 QVariant Field::convert(const QVariant &v, FieldType type, const QString &fieldName)
@@ -719,6 +736,8 @@ void DataSet::storeInserted(int index, Row *row)
 {
     if (m_insertIndex >= index)
         ++m_insertIndex;
+    if (m_insertViewRow >= index && !(m_filtered && m_filter))
+        ++m_insertViewRow;
     if (m_filtered && m_filter) {
         m_viewDirty = true;
         emitReset();
@@ -743,6 +762,8 @@ void DataSet::storeRemoved(int index, Row *row)
         leaveEdit();
     if (m_insertIndex > index)
         --m_insertIndex;
+    if (m_insertViewRow > index && !(m_filtered && m_filter))
+        --m_insertViewRow;
     m_editCalc.reset();
     if (m_filtered && m_filter) {
         if (m_cur == row) {
@@ -789,7 +810,7 @@ void DataSet::storeAboutToReset()
     m_resetId = m_cur ? m_cur->id : 0;
     m_resetIndex = m_cur ? m_store->indexOf(m_cur) : -1;
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
-        leaveEdit();
+        leaveEdit(false);
     m_cur = nullptr;
     m_pos = -1;
 }
@@ -797,6 +818,7 @@ void DataSet::storeAboutToReset()
 void DataSet::storeReset(bool keepPositions)
 {
     rebindFields();
+    const DataSetState before = m_state;
     m_state = m_store->active ? DataSetState::Browse : DataSetState::Inactive;
     m_editCalc.reset();
     m_viewDirty = true;
@@ -830,8 +852,11 @@ void DataSet::storeReset(bool keepPositions)
         m_eof = rows.empty();
     }
     emitReset();
-    if (m_disableCount == 0)
+    if (m_disableCount == 0) {
         Q_EMIT currentRowChanged(recNo() - 1);
+        if (before != m_state)
+            Q_EMIT stateChanged(m_state);
+    }
 }
 
 // =============================================================================================
@@ -936,8 +961,24 @@ void DataSet::checkActive() const
         throw Exception(QStringLiteral("%1: el dataset está cerrado").arg(label()), kDataSetError);
 }
 
+void DataSet::addDetail(DataSet *detail)
+{
+    if (detail && detail != this && !m_details.contains(detail))
+        m_details << detail;
+}
+
+void DataSet::removeDetail(DataSet *detail)
+{
+    m_details.removeAll(detail);
+}
+
 void DataSet::checkBrowseMode()
 {
+    for (const QPointer<DataSet> &d : QList<QPointer<DataSet>>(m_details))
+        if (d)
+            d->checkBrowseMode();
+    if ((m_state == DataSetState::Edit || m_state == DataSetState::Insert) && m_disableCount == 0)
+        Q_EMIT updatingRecord();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
         if (m_modified)
             post();
@@ -1379,16 +1420,71 @@ void DataSet::writeRow(WriteKind, std::vector<QVariant> &, const QVariant *, con
 // =============================================================================================
 // Editing
 
-void DataSet::leaveEdit()
+void DataSet::setState(DataSetState state, bool notify)
 {
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
-        m_state = m_store->active ? DataSetState::Browse : DataSetState::Inactive;
+    if (m_state == state)
+        return;
+    m_state = state;
+    if (notify && m_disableCount == 0)
+        Q_EMIT stateChanged(m_state);
+}
+
+void DataSet::leaveEdit(bool notify)
+{
     m_buffer.clear();
     m_assigned.clear();
     m_editRow = nullptr;
     m_insertIndex = -1;
+    m_insertViewRow = -1;
     m_modified = false;
     m_editCalc.reset();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        setState(m_store->active ? DataSetState::Browse : DataSetState::Inactive, notify);
+}
+
+bool DataSet::canModify(WriteKind kind) const
+{
+    if (!active())
+        return false;
+    const DataSet *w = writer() ? writer() : this;
+    try {
+        w->checkCanModify(kind);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void DataSet::checkRequired()
+{
+    for (Field *f : std::as_const(m_fields)) {
+        if (!f->m_required || f->m_kind != FieldKind::Data)
+            continue;
+        QVariant holder;
+        const QVariant &v = f->ref(holder);
+        const bool empty = v.isNull() || (f->m_type == FieldType::String && v.toString().trimmed().isEmpty());
+        if (empty)
+            throw UserError(QStringLiteral("EL CAMPO %1 ES OBLIGATORIO").arg(f->displayLabel().toUpper()));
+    }
+}
+
+void DataSet::recalculate()
+{
+    if (!active())
+        return;
+    dropCalcBlocks();
+    if (m_filtered && m_filter) {
+        m_viewDirty = true;
+        emitReset();
+        return;
+    }
+    const int n = recordCount();
+    if (n == 0)
+        return;
+    if (m_disableCount > 0)
+        m_pendingReset = true;
+    else
+        Q_EMIT rowsChanged(0, n - 1);
 }
 
 void DataSet::startInsert(bool atEnd)
@@ -1397,16 +1493,21 @@ void DataSet::startInsert(bool atEnd)
     checkBrowseMode();
     DataSet *w = writer() ? writer() : this;
     w->checkCanModify(WriteKind::Insert);
+    if (beforeInsert)
+        beforeInsert(*this);
+    if (m_state != DataSetState::Browse)
+        return;
     Row *cur = currentRow();
     const size_t n = m_store->columns.size();
     const bool filtered = m_filtered && m_filter;
     m_insertIndex = atEnd || !cur ? int(m_store->rows.size()) : (filtered ? m_store->indexOf(cur) : m_pos);
+    m_insertViewRow = atEnd || !cur ? int(view().size()) : m_pos;
     m_buffer.assign(n, QVariant());
     m_assigned.assign(n, false);
     m_editRow = nullptr;
-    m_state = DataSetState::Insert;
     m_modified = false;
     ++m_editVersion;
+    setState(DataSetState::Insert);
     if (onNewRecord) {
         try {
             onNewRecord(*this);
@@ -1433,23 +1534,36 @@ void DataSet::edit()
     }
     DataSet *w = writer() ? writer() : this;
     w->checkCanModify(WriteKind::Update);
+    if (beforeEdit)
+        beforeEdit(*this);
+    if (m_state != DataSetState::Browse)
+        return;
     Row *r = currentRow();
+    if (!r)
+        return;
     m_editRow = r;
     m_buffer.assign(r->values(), r->values() + r->count);
     m_assigned.assign(m_buffer.size(), false);
-    m_state = DataSetState::Edit;
     m_modified = false;
     ++m_editVersion;
+    setState(DataSetState::Edit);
+    if (afterEdit)
+        afterEdit(*this);
 }
 
 void DataSet::post()
 {
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
+    if (m_disableCount == 0)
+        Q_EMIT updatingRecord();
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
     if (beforePost)
         beforePost(*this);
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
+    checkRequired();
     DataSet *w = writer();
     Row *posted = nullptr;
     if (m_state == DataSetState::Insert) {
@@ -1460,7 +1574,7 @@ void DataSet::post()
         for (size_t i = 0; i < m_buffer.size() && int(i) < r->count; ++i)
             vals[i] = std::move(m_buffer[i]);
         const int at = m_insertIndex;
-        leaveEdit();
+        leaveEdit(false);
         m_store->insert(at, r);
         posted = r;
     } else {
@@ -1470,10 +1584,13 @@ void DataSet::post()
         QVariant *vals = r->values();
         for (size_t i = 0; i < m_buffer.size() && int(i) < r->count; ++i)
             vals[i] = std::move(m_buffer[i]);
-        leaveEdit();
+        leaveEdit(false);
         m_store->changed(r);
         posted = r;
     }
+    // Grids take the posted row before they hear that the edit ended.
+    if (m_disableCount == 0)
+        Q_EMIT stateChanged(m_state);
     // The cursor stays on the posted row (or the nearest one when the filter drops it).
     if (m_filtered && m_filter) {
         m_cur = posted;
@@ -1497,6 +1614,8 @@ void DataSet::cancel()
     leaveEdit();
     if (wasInsert)
         scrolled();
+    if (afterCancel)
+        afterCancel(*this);
 }
 
 void DataSet::remove()
@@ -1586,4 +1705,5 @@ void DataSet::enableControls()
         Q_EMIT dataReset();
     }
     Q_EMIT currentRowChanged(recNo() - 1);
+    Q_EMIT stateChanged(m_state);
 }

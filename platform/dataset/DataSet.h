@@ -38,8 +38,16 @@
 // after every move, after opening a non-empty dataset, after append()/insert() (the new row is
 // current), after cancelling an insert and after remove(). Values set in onNewRecord are
 // defaults: they do not count as a change. Calculated fields are filled by onCalcFields when
-// first read for a row and kept until that row changes (refresh() recomputes them); lookup
-// fields read another dataset without moving its cursor.
+// first read for a row and kept until that row changes (refresh() and recalculate() recompute
+// them); lookup fields read another dataset without moving its cursor.
+// Order of the editing events:
+//   append()/insert(): beforeInsert, (state Insert) onNewRecord, afterScroll
+//   edit():            beforeEdit, (state Edit) afterEdit
+//   post():            beforePost, required fields checked, the write, (state Browse) afterPost
+//   cancel():          (state Browse) afterScroll when an insert was cancelled, afterCancel
+//   remove():          beforeDelete, the write, afterDelete, afterScroll
+// onFieldChange fires after a value is set in the edit buffer (onNewRecord's defaults too).
+// Throwing from a before-event (AbortOperation for a silent abort) stops the operation.
 //
 // disableControls()/enableControls() stop and resume the signals that grids (DataSetModel)
 // follow; events still fire. Bookmarks survive changes of other rows and refreshes by key; a
@@ -53,6 +61,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -97,6 +106,16 @@ public:
     void setVisible(bool visible) { m_visible = visible; }
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // A required field refuses a post while it is null or blank ("EL CAMPO <LABEL> ES
+    // OBLIGATORIO", a UserError).
+    bool isRequired() const { return m_required; }
+    void setRequired(bool required) { m_required = required; }
+    // Display format: a number pattern ("0.00", "#,##0", "$ 0.00") or a date pattern
+    // ("dd/mm/yyyy hh:nn"), as the grids take them. Empty: the classic text.
+    const QString &displayFormat() const { return m_displayFormat; }
+    void setDisplayFormat(const QString &format);
+    // The value in the display format (asString() without one).
+    QString displayText() const;
 
     QVariant value() const;
     bool isNull() const;
@@ -138,6 +157,8 @@ private:
     QString m_label;
     bool m_visible = true;
     bool m_readOnly = false;
+    bool m_required = false;
+    QString m_displayFormat;
     bool m_declared = false;  // added by addField before open
     int m_column = -1;        // data: index in the row; calculated: index in the calc block
     // lookup definition
@@ -157,6 +178,8 @@ struct Bookmark {
 class DataSet : public QObject {
     Q_OBJECT
 public:
+    enum class WriteKind { Insert, Update, Delete };
+
     ~DataSet() override;
 
     // --- fields -------------------------------------------------------------------------
@@ -182,6 +205,9 @@ public:
     // Reads the rows again (a query re-runs; calculated fields are recomputed); the cursor
     // stays on the same row when it still exists.
     void refresh();
+    // Computes the calculated fields of every row again, in place: no rows are read, the
+    // cursor and the edit stay as they are.
+    void recalculate();
     bool active() const { return m_state != DataSetState::Inactive; }
     DataSetState state() const { return m_state; }
     bool modified() const { return m_modified; }
@@ -220,6 +246,18 @@ public:
     void remove();
     // append() + values in data-field order + post().
     void appendRecord(const QVariantList &values);
+    // Posts a changed edit, cancels an unchanged one (and first those of its detail datasets).
+    void checkBrowseMode();
+    // Detail datasets follow this one (see SqlQuery::setMaster); moving this one first posts
+    // their edits.
+    void addDetail(DataSet *detail);
+    void removeDetail(DataSet *detail);
+    // Whether a change of this kind can be made at all (a query without statements or keys
+    // cannot write).
+    bool canModify(WriteKind kind) const;
+    // While inserting: the row (0-based among the filtered rows) the new row is shown at until
+    // it is posted (recordCount() for an append); -1 otherwise.
+    int insertPosition() const { return m_state == DataSetState::Insert ? m_insertViewRow : -1; }
 
     // --- filter ---------------------------------------------------------------------------
     void setFilter(std::function<bool(DataSet &)> filter);
@@ -232,6 +270,11 @@ public:
     bool controlsDisabled() const { return m_disableCount > 0; }
 
     // --- events ---------------------------------------------------------------------------
+    std::function<void(DataSet &)> beforeInsert;
+    std::function<void(DataSet &)> beforeEdit;
+    std::function<void(DataSet &)> afterEdit;
+    std::function<void(DataSet &)> afterCancel;
+    std::function<void(Field &)> onFieldChange;
     std::function<void(DataSet &)> onNewRecord;
     std::function<void(DataSet &)> beforePost;
     std::function<void(DataSet &)> afterPost;
@@ -253,11 +296,17 @@ Q_SIGNALS:
     void rowsChanged(int first, int last);
     void dataReset();
     void currentRowChanged(int row);
+    // The state changed (open, close, edit, insert, post, cancel).
+    void stateChanged(DataSetState state);
+    // A value of the edit buffer was set.
+    void editValueChanged(Field *field);
+    // A post (or a move that posts) is about to take the edit buffer: controls with a value
+    // still being typed write it first.
+    void updatingRecord();
 
 protected:
     explicit DataSet(const QString &name = {}, QObject *parent = nullptr);
 
-    enum class WriteKind { Insert, Update, Delete };
     struct ColumnDef {
         QString name;
         FieldType type = FieldType::String;
@@ -304,8 +353,7 @@ protected:
     static void destroyRows(std::vector<Row *> &rows);
     static QVariant *rowValues(Row *row);
     QString label() const;
-    // Posts a changed edit, cancels an unchanged one.
-    void checkBrowseMode();
+
 
 private:
     friend class Field;
@@ -329,7 +377,9 @@ private:
     void scrolled();
     void checkActive() const;
     void startInsert(bool atEnd);
-    void leaveEdit();
+    void leaveEdit(bool notify = true);
+    void setState(DataSetState state, bool notify = true);
+    void checkRequired();
     DataSet *writer() const;
 
     const QVariant *dataContext() const;
@@ -367,6 +417,7 @@ private:
     std::vector<bool> m_assigned;
     Row *m_editRow = nullptr;
     int m_insertIndex = -1;
+    int m_insertViewRow = -1;
     bool m_modified = false;
     mutable std::unique_ptr<CalcBlock> m_editCalc;
     quint32 m_editVersion = 0;
@@ -384,4 +435,5 @@ private:
 
     int m_disableCount = 0;
     bool m_pendingReset = false;
+    QList<QPointer<DataSet>> m_details;
 };

@@ -14,7 +14,7 @@ GridSheet::GridSheet(const GridView &grid) : m_grid(grid), m_title(grid.reportTi
         s.width = grid.columnWidth(c.field);
         s.alignment = c.alignment;
         s.kind = c.kind;
-        s.format = c.format;
+        s.format = grid.columnFormat(c);
         s.sourceColumn = grid.sourceColumn(c.field);
         m_columns << s;
     }
@@ -128,7 +128,7 @@ void GridSheet::forEachRow(const std::function<void(const GridSheetRow &)> &visi
             const QString t = m_grid.summaryText(s, all);
             if (cell.text.isEmpty()) {
                 cell.value = m_grid.summaryValue(s, all);
-                cell.format = s.format.isEmpty() && s.kind == GridSummaryKind::Count ? QStringLiteral("0") : s.format;
+                cell.format = GridFormat::isTemporal(cell.value) ? m_grid.fieldFormat(s.field) : m_grid.summaryFormat(s);
                 cell.text = t;
             } else {
                 // Two summaries under one column: text only.

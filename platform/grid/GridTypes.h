@@ -13,6 +13,9 @@ namespace GridRoles {
 // type of its first value).
 constexpr int FieldName = Qt::UserRole + 2;
 constexpr int FieldType = Qt::UserRole + 3;
+// The display format of a column's field (horizontal header), used where the grid column has
+// no format of its own.
+constexpr int DisplayFormat = Qt::UserRole + 4;
 } // namespace GridRoles
 
 enum class GridColumnKind {

@@ -317,7 +317,7 @@ public:
                 bar.minimum = 0;
                 bar.maximum = 100;
                 bar.progress = qBound(0, int(v.toDouble()), 100);
-                bar.text = GridFormat::text(v, c->format);
+                bar.text = GridFormat::text(v, m_grid->columnFormat(*c));
                 bar.textVisible = true;
                 bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
                 bar.palette = opt.palette;
@@ -445,10 +445,30 @@ private:
     GridView *m_grid;
 };
 
-// The table: paints a text when there are no rows.
-class GridTreeView : public QTreeView {
+// A view that tells the grid when it opened a cell editor.
+template <typename View>
+class GridEditingView : public View {
 public:
-    using QTreeView::QTreeView;
+    GridEditingView(GridView *grid, QWidget *parent) : View(parent), m_grid(grid) {}
+
+protected:
+    bool edit(const QModelIndex &index, QAbstractItemView::EditTrigger trigger, QEvent *event) override
+    {
+        const bool wasEditing = this->state() == QAbstractItemView::EditingState;
+        const bool opened = View::edit(index, trigger, event);
+        if (opened && !wasEditing && this->state() == QAbstractItemView::EditingState)
+            m_grid->editorOpened(this, index);
+        return opened;
+    }
+
+private:
+    GridView *m_grid;
+};
+
+// The table: paints a text when there are no rows.
+class GridTreeView : public GridEditingView<QTreeView> {
+public:
+    using GridEditingView<QTreeView>::GridEditingView;
 
 protected:
     void paintEvent(QPaintEvent *event) override
@@ -534,7 +554,7 @@ GridView::GridView(QWidget *parent) : QWidget(parent)
     auto *tl = new QVBoxLayout(tablePage);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(0);
-    m_table = new GridTreeView(tablePage);
+    m_table = new GridTreeView(this, tablePage);
     m_table->setItemDelegate(new GridItemDelegate(this));
     m_table->setRootIsDecorated(false);
     m_table->setIndentation(14);
@@ -569,7 +589,7 @@ GridView::GridView(QWidget *parent) : QWidget(parent)
     m_cards->setModel(m_filter);
     m_stack->addWidget(m_cards);
 
-    m_record = new QTableView(m_stack);
+    m_record = new GridEditingView<QTableView>(this, m_stack);
     m_record->setItemDelegate(new GridItemDelegate(this));
     m_record->setModel(m_recordModel);
     m_record->horizontalHeader()->setVisible(false);
@@ -660,8 +680,13 @@ void GridView::setModel(QAbstractItemModel *model)
         disconnect(m_source, nullptr, this, nullptr);
     }
     m_source = model;
+    m_dataSetModel = qobject_cast<DataSetModel *>(model);
     m_currentRow = -1;
     m_filter->setSourceModel(model);
+    if (m_dataSetModel) {
+        connect(m_dataSetModel, &DataSetModel::commitRequested, this, &GridView::commitEditors);
+        connect(m_dataSetModel, &DataSetModel::editEnded, this, &GridView::closeEditors);
+    }
     if (m_source) {
         connect(m_source, &QAbstractItemModel::modelReset, this, [this] {
             resolveColumns();
@@ -701,6 +726,7 @@ void GridView::setModel(QAbstractItemModel *model)
                 });
         connect(m_source, &QObject::destroyed, this, [this] {
             m_source = nullptr;
+            m_dataSetModel = nullptr;
             m_filter->setSourceModel(nullptr);
         });
     }
@@ -1193,14 +1219,36 @@ QString GridView::summaryText(const GridSummary &s, const std::vector<int> &rows
     const QVariant v = summaryValue(s, rows);
     if (!v.isValid())
         return {};
-    if (GridFormat::isTemporal(v)) {
-        const GridColumn *c = column(s.field);
-        return GridFormat::text(v, c ? c->format : QString());
-    }
-    QString format = s.format;
-    if (format.isEmpty() && s.kind == GridSummaryKind::Count)
-        format = QStringLiteral("0");
-    return GridFormat::number(v.toDouble(), format);
+    if (GridFormat::isTemporal(v))
+        return GridFormat::text(v, fieldFormat(s.field));
+    return GridFormat::number(v.toDouble(), summaryFormat(s));
+}
+
+QString GridView::columnFormat(const GridColumn &c) const
+{
+    if (!c.format.isEmpty() || !m_source)
+        return c.format;
+    const int src = sourceColumn(c.field);
+    return src >= 0 ? m_source->headerData(src, Qt::Horizontal, GridRoles::DisplayFormat).toString() : QString();
+}
+
+QString GridView::fieldFormat(const QString &field) const
+{
+    if (const GridColumn *c = column(field))
+        return columnFormat(*c);
+    const int src = sourceColumn(field);
+    return src >= 0 && m_source ? m_source->headerData(src, Qt::Horizontal, GridRoles::DisplayFormat).toString()
+                                : QString();
+}
+
+QString GridView::summaryFormat(const GridSummary &s) const
+{
+    if (!s.format.isEmpty())
+        return s.format;
+    if (s.kind == GridSummaryKind::Count)
+        return QStringLiteral("0");
+    const QString f = fieldFormat(s.field);
+    return GridFormat::isDatePattern(f) ? QString() : f;
 }
 
 QString GridView::footerText(const QString &field) const
@@ -1229,7 +1277,7 @@ QString GridView::groupText(const GridGroupModel::Node &group) const
     QString value;
     if (c) {
         caption = c->title();
-        value = GridFormat::text(group.value, c->format);
+        value = GridFormat::text(group.value, columnFormat(*c));
     } else {
         caption = m_source ? m_source->headerData(group.column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
         value = GridFormat::standardText(group.value);
@@ -1514,6 +1562,68 @@ void GridView::onCurrentChanged(const QModelIndex &current)
     currentMoved(row);
 }
 
+namespace {
+// The open cell editor of a view: the child of its viewport that holds the focus, else a shown
+// child of the viewport.
+QWidget *openEditor(QAbstractItemView *view)
+{
+    QWidget *w = QApplication::focusWidget();
+    while (w && w->parentWidget() != view->viewport())
+        w = w->parentWidget();
+    if (w)
+        return w;
+    const auto children = view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *c : children)
+        if (c->isVisible())
+            return c;
+    return nullptr;
+}
+} // namespace
+
+void GridView::commitEditors()
+{
+    if (m_committing)
+        return;
+    m_committing = true;
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_table), static_cast<QAbstractItemView *>(m_record)}) {
+        QWidget *editor = openEditor(view);
+        if (!editor)
+            continue;
+        if (QAbstractItemDelegate *d = view->itemDelegateForIndex(view->currentIndex())) {
+            Q_EMIT d->commitData(editor);
+            Q_EMIT d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+    m_committing = false;
+}
+
+void GridView::editorOpened(QAbstractItemView *view, const QModelIndex &viewIndex)
+{
+    if (!m_dataSetModel || m_dataSetModel->autoPost())
+        return;
+    // A buffered row goes into edit as soon as the user starts typing in it.
+    const QModelIndex src = sourceIndex(viewIndex);
+    if (!src.isValid() || m_dataSetModel->beginEdit(src.row()))
+        return;
+    if (QWidget *editor = openEditor(view))
+        if (QAbstractItemDelegate *d = view->itemDelegateForIndex(viewIndex))
+            Q_EMIT d->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void GridView::closeEditors()
+{
+    // With automatic posting the model posts inside the view's own commit: nothing to close.
+    if (m_committing || !m_dataSetModel || m_dataSetModel->autoPost())
+        return;
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_table), static_cast<QAbstractItemView *>(m_record)}) {
+        QWidget *editor = openEditor(view);
+        if (!editor)
+            continue;
+        if (QAbstractItemDelegate *d = view->itemDelegateForIndex(view->currentIndex()))
+            Q_EMIT d->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    }
+}
+
 void GridView::setCurrentSourceRow(int sourceRow)
 {
     const QModelIndex idx = viewIndexOf(sourceRow);
@@ -1558,7 +1668,7 @@ void GridView::followCursor(int row)
     if (row < 0 || row == m_currentRow)
         return;
     if (!m_source || row >= m_source->rowCount())
-        return; // a row being inserted is not shown yet; its post moves the cursor again
+        return;
     if (viewIndexOf(row).isValid())
         setCurrentSourceRow(row);
     else
@@ -1572,11 +1682,13 @@ void GridView::currentMoved(int sourceRow)
         Guard::run([&] { model->setCurrentRow(sourceRow); });
         const int at = model->currentRow();
         if (at != sourceRow) {
-            // The dataset stayed where it was: so does the focus, once this change is over.
+            // The dataset stayed where it was (or a new row it dropped moved the rows): so does
+            // the focus, once this change is over; the row it goes to is the one signalled.
             QTimer::singleShot(0, this, [this, model = QPointer<DataSetModel>(model)] {
                 if (model && model == m_source && m_followsCursor)
                     followCursor(model->currentRow());
             });
+            return;
         }
     }
     Q_EMIT currentRowChanged(sourceRow);

@@ -3,6 +3,10 @@
 // columns, grouping with group rows and summaries, a footer, cell colour hooks, a search panel,
 // a card view and a vertical record view. Windows bind it to a dataset model and read the
 // current source row back.
+//
+// Over a DataSetModel, a post takes the value of an open cell editor first, a row typed into
+// goes into edit when the model buffers its edits, and columns without a format of their own use
+// their field's display format; see setFollowsCursor for one current row shared with the dataset.
 #include "GridGroupModel.h"
 #include "GridTypes.h"
 
@@ -14,6 +18,7 @@
 #include <vector>
 
 class QAbstractItemDelegate;
+class QAbstractItemView;
 class QAbstractItemModel;
 class QLineEdit;
 class QListView;
@@ -22,6 +27,7 @@ class QStackedWidget;
 class QTableView;
 class QTimer;
 class QTreeView;
+class DataSetModel;
 class GridFilterModel;
 class GridFooter;
 class GridRecordModel;
@@ -71,6 +77,12 @@ public:
     bool footerVisible() const;
     // Texts of the footer under a column (summaries of all rows the grid shows).
     QString footerText(const QString &field) const;
+    // The format a column's cells, groups and exports use: its own, else its field's display
+    // format (from the model's header); the same by field name.
+    QString columnFormat(const GridColumn &column) const;
+    QString fieldFormat(const QString &field) const;
+    // The number format of a summary: its own, else "0" for counts, else its field's format.
+    QString summaryFormat(const GridSummary &summary) const;
     // One summary over rows of the filtered model.
     QString summaryText(const GridSummary &summary, const std::vector<int> &filterRows) const;
     QVariant summaryValue(const GridSummary &summary, const std::vector<int> &filterRows) const;
@@ -152,6 +164,8 @@ public:
     // Source index behind an index of any of the three views; invalid for group rows.
     QModelIndex sourceIndex(const QModelIndex &viewIndex) const;
     const GridColumn *columnOfSource(int sourceColumn) const;
+    // A view of the grid opened a cell editor.
+    void editorOpened(QAbstractItemView *view, const QModelIndex &viewIndex);
 
 Q_SIGNALS:
     // The focused row moved to another source row (-1: none).
@@ -173,6 +187,8 @@ private:
     void restoreGroupState();
     void spanGroups(const GridGroupModel::Node &node);
     void onCurrentChanged(const QModelIndex &current);
+    void commitEditors();
+    void closeEditors();
     void syncCurrent();
     // Emits currentRowChanged, moving the followed dataset's cursor first.
     void currentMoved(int sourceRow);
@@ -186,6 +202,8 @@ private:
     bool isGroupColumn(int sourceColumn) const;
 
     QAbstractItemModel *m_source = nullptr;
+    DataSetModel *m_dataSetModel = nullptr; // m_source when it is a dataset model
+    bool m_committing = false;
     GridFilterModel *m_filter = nullptr;
     GridGroupModel *m_groups = nullptr;
     GridRecordModel *m_recordModel = nullptr;

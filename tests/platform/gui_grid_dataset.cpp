@@ -4,6 +4,10 @@
 #include "grid/GridExport.h"
 #include "grid/GridView.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -105,4 +109,52 @@ TEST(GridOnDataSet, AnEmptyTableThatFillsLater)
     QTemporaryDir dir;
     GridExport::toXlsx(grid, dir.filePath("t.xlsx"));
     EXPECT_TRUE(QFile::exists(dir.filePath("t.xlsx")));
+}
+
+TEST(GridOnDataSet, FieldDisplayFormatsReachCellsGroupsFootersAndExports)
+{
+    Registro r;
+    r.table.field("COSTO").setDisplayFormat("#,##0.00");
+    r.table.field("FECHA").setDisplayFormat("dd/mm/yyyy hh:nn");
+    r.add("A1", "NORTE", 10, 1234.5);
+    r.add("B2", "NORTE", 80, 2000);
+    GridView grid;
+    grid.setModel(&r.model);
+    // No column formats: the fields' own apply; a column's own format wins.
+    grid.setColumns({GridColumn("ID"), GridColumn("GRUPO"), GridColumn("VELOCIDAD", "VEL", 50, "0.0"),
+                     GridColumn("COSTO"), GridColumn("FECHA")});
+    r.table.field("VELOCIDAD").setDisplayFormat("0.000");
+    EXPECT_EQ(grid.cellText(0, *grid.column("COSTO")), "1,234.50");
+    EXPECT_EQ(grid.cellText(0, *grid.column("FECHA")), "01/06/2024 10:00");
+    EXPECT_EQ(grid.cellText(1, *grid.column("VELOCIDAD")), "80.0");
+    grid.setGroupBy({"GRUPO"});
+    grid.setGroupSummaries({{"COSTO", GridSummaryKind::Sum}});
+    grid.setFooterSummaries({{"COSTO", GridSummaryKind::Sum}, {"FECHA", GridSummaryKind::Max},
+                             {"ID", GridSummaryKind::Count}});
+    EXPECT_EQ(grid.groupModel()->index(0, 0).data().toString(), "GRUPO : NORTE (3,234.50)");
+    EXPECT_EQ(grid.footerText("COSTO"), "3,234.50");
+    EXPECT_EQ(grid.footerText("FECHA"), "01/06/2024 10:00");
+    EXPECT_EQ(grid.footerText("ID"), "2");
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("formatos.xlsx");
+    GridExport::toXlsx(grid, file);
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import json, sys, openpyxl\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                             "print(json.dumps([[str(c.value), c.number_format] for c in ws[3]] + "
+                             "[[str(c.value), c.number_format] for c in ws[ws.max_row]]))"),
+              file});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QJsonArray cells = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    // Row 3: the first data row (after the header and the group row); then the footer.
+    ASSERT_EQ(cells.size(), 8);
+    EXPECT_EQ(cells.at(2).toArray().at(0).toString(), "1234.5");
+    EXPECT_EQ(cells.at(2).toArray().at(1).toString(), "#,##0.00");
+    EXPECT_EQ(cells.at(3).toArray().at(1).toString(), "dd/mm/yyyy hh:mm");
+    EXPECT_EQ(cells.at(4 + 2).toArray().at(0).toString(), "3234.5");
+    EXPECT_EQ(cells.at(4 + 2).toArray().at(1).toString(), "#,##0.00");
 }

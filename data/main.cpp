@@ -10,6 +10,7 @@
 #include "Da_zaruruzeza.h"
 #include "Fo_principal.h"
 #include "II_quernavis1.h"
+#include "Lanzadores_reportes.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
 #include "ddevexpress.h"
@@ -94,6 +95,7 @@ int main(int argc, char *argv[])
     Dat_rep_diario = new TDat_rep_diario;
     For_principal = new TFor_principal;
     // Launchers of the other windows, by folder.
+    registrar_lanzadores_reportes();
 
     For_principal->showMaximized();
 

@@ -688,8 +688,11 @@ void GridView::setModel(QAbstractItemModel *model)
         connect(m_dataSetModel, &DataSetModel::editEnded, this, &GridView::closeEditors);
     }
     if (m_source) {
+        // A reset may bring other columns (a query's fields come with its open): the grouping
+        // columns are looked up again by name.
         connect(m_source, &QAbstractItemModel::modelReset, this, [this] {
             resolveColumns();
+            attachViewModel();
             applyColumns();
         });
         connect(m_source, &QAbstractItemModel::columnsInserted, this, [this] {

@@ -11,6 +11,7 @@
 #include "Fo_principal.h"
 #include "II_quernavis1.h"
 #include "Lanzadores_reportes.h"
+#include "Lanzadores_mantenimiento.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
 #include "ddevexpress.h"
@@ -96,6 +97,7 @@ int main(int argc, char *argv[])
     For_principal = new TFor_principal;
     // Launchers of the other windows, by folder.
     registrar_lanzadores_reportes();
+    registrar_lanzadores_mantenimiento();
 
     For_principal->showMaximized();
 

@@ -95,6 +95,11 @@ void RegistroMantenimientos::crear_consultas()
                        "WHERE kilometraje.ID = :id AND dispositivos.ACTIVO = 1 AND dispositivos.ACTIVO_RENOVACION = 1 "
                        "AND kilometraje.FECHA BETWEEN :f_ini AND :f_fin"));
 
+    // Any row of the user for a device, whatever its renewal.
+    Q_dispositivoUsuario = consulta(QStringLiteral("Q_dispositivoUsuario"),
+                                    QStringLiteral("SELECT ID, TIPO_DISPOSITIVO FROM dispositivos "
+                                                   "WHERE USUARIO = :usuario AND ID = :id LIMIT 1"));
+
     // --- orders -------------------------------------------------------------------------------
     Q_mantenimientos = consulta(QStringLiteral("Q_mantenimientos"),
                                 QStringLiteral("SELECT ") + kColumnasOrden +
@@ -416,6 +421,20 @@ void RegistroMantenimientos::quitar_documento()
     } catch (const std::exception &e) {
         TesviCore->registrar_log(QStringLiteral("bt_quitar_doc_v: ") + mensaje(e), QStringLiteral("log"));
     }
+}
+
+bool RegistroMantenimientos::dispositivo_del_usuario(const QString &id, int *tipo)
+{
+    SqlQuery &q = *Q_dispositivoUsuario;
+    q.close();
+    q.param(QStringLiteral("usuario")).setValue(Dat_base->cod_usuario);
+    q.param(QStringLiteral("id")).setValue(id);
+    q.open();
+    const bool hay = !q.isEmpty();
+    if (tipo)
+        *tipo = hay ? q.field(QStringLiteral("TIPO_DISPOSITIVO")).asInteger() : -1;
+    q.close();
+    return hay;
 }
 
 void RegistroMantenimientos::actualizar_alertas_mantenimiento(int &numero)

@@ -63,6 +63,9 @@ public:
     // "QUITAR": asks first, then clears the current document's picture the same way.
     void quitar_documento();
 
+    // Whether the signed-in user has a row of the device `id`, active or not; `tipo` gets its type.
+    bool dispositivo_del_usuario(const QString &id, int *tipo = nullptr);
+
     // Re-opens the two alert lists of the main window and returns in `numero` their rows.
     void actualizar_alertas_mantenimiento(int &numero);
 
@@ -86,6 +89,7 @@ public:
     SqlQuery *Q_doc_conductor = nullptr;
     SqlQuery *Q_alertas_mantenimiento = nullptr;
     SqlQuery *Q_alertas_documentos = nullptr;
+    SqlQuery *Q_dispositivoUsuario = nullptr;
 
     // --- handlers -------------------------------------------------------------------------------
     void Q_mantenimientosNewRecord(DataSet &ds);

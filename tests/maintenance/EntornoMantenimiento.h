@@ -17,18 +17,22 @@ public:
     std::shared_ptr<ScriptedDialogs> dialogos;
     QStringList ids;  // devices created, for the clean-up of their rows elsewhere
 
-    bool iniciar()
+    // `ingresar`: sign in through the data module (window tests sign in through the main window).
+    bool iniciar(bool ingresar = true)
     {
         m.iniciar(true);
+        Settings::setOverride(QStringLiteral("servicios/ip_publica"), QStringLiteral("http://127.0.0.1:9/"));
         cuenta.crear(m);
         dialogos = ScriptedDialogs::install();
         tipo = m.insertar("INSERT INTO tipos_dispositivos (DESCRIPCION) VALUES ('IT MANT')");
+        Dat_rep_obd2 = new TDat_rep_obd2(Dat_conexion->DI_zavuzuzir);
+        if (!ingresar)
+            return true;
         if (!Dat_base->buscar_usuario_servidor(cuenta.usuario, cuenta.clave))
             return false;
         Dat_base->cod_usuario = int(cuenta.codigo);
         Dat_base->cod_distribuidor = int(cuenta.distribuidor);
         Dat_base->abrir_catalogos();
-        Dat_rep_obd2 = new TDat_rep_obd2(Dat_conexion->DI_zavuzuzir);
         abrirDispositivos();
         return true;
     }

@@ -4,24 +4,15 @@
 #include "base/Errors.h"
 #include "grid/GridFormat.h"
 #include "grid/GridTypes.h"
-#include "ui/Dialogs.h"
+#include "ui/Guard.h"
 
 namespace {
 
-// Shows what a refused change says; a silent abort shows nothing.
+// Shows what a refused change says (a silent abort shows nothing).
 template <typename Fn>
 bool guarded(Fn fn)
 {
-    try {
-        fn();
-        return true;
-    } catch (const AbortOperation &) {
-    } catch (const UserError &e) {
-        Dialogs::warning(e.message());
-    } catch (const std::exception &e) {
-        Dialogs::error(exceptionMessage(e));
-    }
-    return false;
+    return Guard::run(fn);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "Navigator.h"
 
 #include "Dialogs.h"
-#include "base/Errors.h"
+#include "Guard.h"
 #include "dataset/DataSet.h"
 
 #include <QEvent>
@@ -203,7 +203,7 @@ void Navigator::act(Button b)
     DataSet *ds = m_ds;
     if (!ds)
         return;
-    try {
+    Guard::run([&] {
         if (beforeAction && !beforeAction(b))
             return;
         switch (b) {
@@ -223,11 +223,6 @@ void Navigator::act(Button b)
         case Cancel: ds->cancel(); break;
         case Refresh: ds->refresh(); break;
         }
-    } catch (const AbortOperation &) {
-    } catch (const UserError &e) {
-        Dialogs::warning(e.message());
-    } catch (const std::exception &e) {
-        Dialogs::error(exceptionMessage(e));
-    }
+    });
     updateButtons();
 }

@@ -9,8 +9,9 @@
 //     nav->beforeAction = [this](Navigator::Button b) { return b != Navigator::Delete || puede_borrar(); };
 //
 // Delete asks first ("¿DESEA ELIMINAR EL REGISTRO?" unless setDeleteQuestion gives another
-// text; default answer No). A refused change shows its message (a user error as a warning,
-// anything else in the error box, a silent abort nothing) and leaves the data as it was: a
+// text; default answer No). Each action runs inside Guard::run: a refused change shows its
+// message (a user error as a warning, anything else in the error box and the error log, a
+// silent abort nothing) and leaves the data as it was: a
 // refused post stays in edit with the user's values. The buttons take no focus, so a cell
 // being edited in a grid keeps it and its value is taken by the post.
 #include <QList>

@@ -72,19 +72,24 @@ void TDat_base::crear_consultas()
     Q_usuarios_kml->addField(QStringLiteral("URL"), T::String, 150);
     Q_usuarios_kml->setKeyFields(QStringLiteral("CODIGO"));
 
+    // The user joined with the distributor; found at sign-in by login and password, read again
+    // later by its CODIGO (the password may have changed meanwhile).
+    const QString usuarioColumnas = QStringLiteral(
+        "SELECT usuarios.CODIGO, usuarios.DISTRIBUIDOR, usuarios.DESCRIPCION, usuarios.USUARIO, usuarios.CLAVE, "
+        "usuarios.NRO_SMS, usuarios.NRO_SMS_RESP, usuarios.NRO_SMS_CERCA, usuarios.ACTIVAR_SMS, usuarios.ACTIVO, "
+        "usuarios.ACTIVAR_CONTROLES, usuarios.VADAVOVARUDU, usuarios.CANDADOS, usuarios.CARTERA, usuarios.KML, "
+        "usuarios.TELEFONO, usuarios.SUPERUSUARIO, distribuidores.DESCRIPCION AS NDISTRIBUIDOR, "
+        "distribuidores.NUMERO_CORTO, distribuidores.LOGOTIPO, distribuidores.PRODUCTO, distribuidores.OBD2, "
+        "distribuidores.PAIS, usuarios.MENSAJE_REINICIO, usuarios.LOGO, usuarios.ROL_USUARIO, "
+        "usuarios.CADUCIDAD AS caducidad, usuarios.ACTIVAR_WHATSAPP "
+        "FROM usuarios INNER JOIN distribuidores ON usuarios.DISTRIBUIDOR = distribuidores.CODIGO ");
     Q_usuario = consulta(
         QStringLiteral("Q_usuario"),
-        QStringLiteral(
-            "SELECT usuarios.CODIGO, usuarios.DISTRIBUIDOR, usuarios.DESCRIPCION, usuarios.USUARIO, usuarios.CLAVE, "
-            "usuarios.NRO_SMS, usuarios.NRO_SMS_RESP, usuarios.NRO_SMS_CERCA, usuarios.ACTIVAR_SMS, usuarios.ACTIVO, "
-            "usuarios.ACTIVAR_CONTROLES, usuarios.VADAVOVARUDU, usuarios.CANDADOS, usuarios.CARTERA, usuarios.KML, "
-            "usuarios.TELEFONO, usuarios.SUPERUSUARIO, distribuidores.DESCRIPCION AS NDISTRIBUIDOR, "
-            "distribuidores.NUMERO_CORTO, distribuidores.LOGOTIPO, distribuidores.PRODUCTO, distribuidores.OBD2, "
-            "distribuidores.PAIS, usuarios.MENSAJE_REINICIO, usuarios.LOGO, usuarios.ROL_USUARIO, "
-            "usuarios.CADUCIDAD AS caducidad, usuarios.ACTIVAR_WHATSAPP "
-            "FROM usuarios INNER JOIN distribuidores ON usuarios.DISTRIBUIDOR = distribuidores.CODIGO "
+        usuarioColumnas + QStringLiteral(
             "WHERE UPPER(usuarios.USUARIO) = :usuario AND UPPER(usuarios.CLAVE) = :clave AND usuarios.ACTIVO = 1 "
             "AND usuarios.VADAVOVARUDU = 1 AND distribuidores.ZANDRIVO = 1"));
+    Q_usuario->setSqlRefresh(usuarioColumnas + QStringLiteral("WHERE usuarios.CODIGO = :CODIGO"));
+    Q_usuario->setRefreshByKey(true);
     Q_usuario->addField(QStringLiteral("DESCRIPCION"), T::String, 60);
     Q_usuario->addField(QStringLiteral("USUARIO"), T::String, 60);
     Q_usuario->addField(QStringLiteral("NRO_SMS"), T::Integer);
@@ -98,9 +103,14 @@ void TDat_base::crear_consultas()
     Q_usuario->addField(QStringLiteral("ROL_USUARIO"), T::String, 50);
     Q_usuario->addLookup(QStringLiteral("URL_KML"), T::String, 150, QStringLiteral("KML"), Q_usuarios_kml,
                          QStringLiteral("CODIGO"), QStringLiteral("URL"));
-    Q_usuario->setSqlUpdate(QStringLiteral(
-        "UPDATE usuarios SET CODIGO = :CODIGO, DESCRIPCION = :DESCRIPCION, CLAVE = :CLAVE, NRO_SMS = :NRO_SMS, "
-        "NRO_SMS_RESP = :NRO_SMS_RESP, NRO_SMS_CERCA = :NRO_SMS_CERCA, KML = :KML WHERE CODIGO = :Old_CODIGO"));
+    // Updates by CODIGO write only the columns changed among these, so a post never writes back
+    // a password or SMS counter read at sign-in.
+    Q_usuario->setKeyFields(QStringLiteral("CODIGO"));
+    Q_usuario->setUpdatingTable(QStringLiteral("usuarios"));
+    Q_usuario->setUpdatableFields(
+        QStringLiteral("CODIGO;DESCRIPCION;CLAVE;NRO_SMS;NRO_SMS_RESP;NRO_SMS_CERCA;KML"));
+    Q_usuario->setGenerated(DataSet::WriteKind::Insert, false);
+    Q_usuario->setGenerated(DataSet::WriteKind::Delete, false);
 
     Q_logo = consulta(QStringLiteral("Q_logo"),
                       QStringLiteral("SELECT codigo, logo FROM usuarios WHERE codigo = :usuario"));

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "RowStore.h"
+#include "ui/Guard.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -96,7 +97,11 @@ SqlQuery::SqlQuery(Connection *connection, const QString &name, QObject *parent)
 {
 }
 
-SqlQuery::~SqlQuery() = default;
+SqlQuery::~SqlQuery()
+{
+    if (m_master)
+        m_master->removeDetail(this);
+}
 
 void SqlQuery::setConnection(Connection *connection)
 {
@@ -141,6 +146,82 @@ Param &SqlQuery::param(const QString &name)
         return *p;
     throw Exception(QStringLiteral("%1: parámetro '%2' no encontrado").arg(label(), name),
                     QStringLiteral("EDatabaseError"));
+}
+
+void SqlQuery::setUpdatableFields(const QString &fields)
+{
+    m_updatableFields.clear();
+    for (const QString &f : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        m_updatableFields << f.trimmed();
+}
+
+void SqlQuery::setMaster(DataSet *master, const QString &masterFields, const QString &paramNames)
+{
+    for (const auto &c : std::as_const(m_masterLinks))
+        disconnect(c);
+    m_masterLinks.clear();
+    if (m_master)
+        m_master->removeDetail(this);
+    m_master = master;
+    m_masterFields.clear();
+    m_masterParams.clear();
+    m_masterValues.clear();
+    if (!m_master)
+        return;
+    for (const QString &f : masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        m_masterFields << f.trimmed();
+    for (const QString &p : paramNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        m_masterParams << p.trimmed();
+    if (m_masterParams.isEmpty())
+        m_masterParams = m_masterFields;
+    if (m_masterParams.size() != m_masterFields.size())
+        throw Exception(QStringLiteral("%1: %2 campos del maestro para %3 parámetros")
+                            .arg(label()).arg(m_masterFields.size()).arg(m_masterParams.size()),
+                        QStringLiteral("EDatabaseError"));
+    for (const QString &p : std::as_const(m_masterParams))
+        param(p);  // throws when the SQL has no such parameter
+    m_master->addDetail(this);
+    auto follow = [this] { followMaster(); };
+    m_masterLinks << connect(m_master, &DataSet::currentRowChanged, this, follow);
+    m_masterLinks << connect(m_master, &DataSet::dataReset, this, follow);
+    m_masterLinks << connect(m_master, &DataSet::rowsChanged, this, follow);
+    m_masterLinks << connect(m_master, &DataSet::stateChanged, this, follow);
+    m_masterLinks << connect(m_master, &QObject::destroyed, this, [this] {
+        m_master = nullptr;
+        m_masterLinks.clear();
+        close();
+    });
+    followMaster();
+}
+
+void SqlQuery::followMaster()
+{
+    DataSet *master = m_master;
+    if (!master)
+        return;
+    QVariantList values;
+    bool keyed = master->active() && !master->isEmpty();
+    for (int i = 0; keyed && i < m_masterFields.size(); ++i) {
+        const Field *f = master->findField(m_masterFields[i]);
+        const QVariant v = f ? f->value() : QVariant();
+        keyed = !v.isNull();
+        values << v;
+    }
+    if (!keyed) {
+        m_masterValues.clear();
+        close();
+        return;
+    }
+    if (active() && values == m_masterValues)
+        return;
+    // Runs inside a signal of the master: a failing read shows its message here.
+    Guard::run([&] {
+        for (int i = 0; i < m_masterParams.size(); ++i)
+            param(m_masterParams[i]).setValue(values[i]);
+        m_masterValues = values;
+        close();
+        open();
+    });
 }
 
 void SqlQuery::setKeyFields(const QString &fields)
@@ -240,6 +321,32 @@ void SqlQuery::doOpen()
 
 void SqlQuery::doRefresh()
 {
+    if (m_refreshByKey) {
+        // Each row read again by its key; the cursor stays on its row when it is still there.
+        std::vector<ColumnDef> cols = columns();
+        std::vector<Row *> rows;
+        try {
+            for (Row *old : storeRows()) {
+                std::vector<std::pair<int, QVariant>> changes;
+                if (!readRowAgain(rowValues(old), changes))
+                    continue;
+                Row *r = newRow(int(cols.size()));
+                r->id = old->id;
+                QVariant *dst = rowValues(r);
+                const QVariant *src = rowValues(old);
+                for (size_t i = 0; i < cols.size(); ++i)
+                    dst[i] = src[i];
+                for (auto &[col, v] : changes)
+                    dst[col] = std::move(v);
+                rows.push_back(r);
+            }
+        } catch (...) {
+            destroyRows(rows);
+            throw;
+        }
+        resetStore(std::move(cols), std::move(rows), true, true);
+        return;
+    }
     bool select = false;
     QSqlQuery q = runSql(&select);
     if (!select)
@@ -273,7 +380,7 @@ int SqlQuery::columnOf(const QString &fieldName) const
 void SqlQuery::checkCanModify(WriteKind kind) const
 {
     const QString &given = kind == WriteKind::Insert ? m_sqlInsert : kind == WriteKind::Update ? m_sqlUpdate : m_sqlDelete;
-    if (given.isEmpty() && m_keyFields.isEmpty())
+    if (given.isEmpty() && (m_keyFields.isEmpty() || !m_generated[int(kind)]))
         throw Exception(QStringLiteral("%1: la consulta no admite la %2 (sin sentencia ni campos clave)")
                             .arg(label(), QString::fromUtf8(kindName(int(kind)))),
                         QStringLiteral("EDatabaseError"));
@@ -327,9 +434,17 @@ bool SqlQuery::generate(WriteKind kind, const std::vector<QVariant> &values, con
     const int firstKey = columnOf(m_keyFields.value(0));
     const QString keyAlias = firstKey >= 0 ? cols[size_t(firstKey)].table : QString();
     const QString bare = table.section(QLatin1Char('.'), -1);
+    auto listed = [&](size_t i) {
+        if (m_updatableFields.isEmpty())
+            return true;
+        for (const QString &f : m_updatableFields)
+            if (f.compare(cols[i].name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
     auto belongs = [&](size_t i) {
         const QString &t = cols[i].table;
-        return !realName(cols[i].name).isEmpty() &&
+        return !realName(cols[i].name).isEmpty() && listed(i) &&
                (t.isEmpty() || t.compare(bare, Qt::CaseInsensitive) == 0 || t.compare(keyAlias, Qt::CaseInsensitive) == 0);
     };
     std::vector<int> keyCols;
@@ -401,11 +516,33 @@ void SqlQuery::writeRow(WriteKind kind, std::vector<QVariant> &values, const QVa
         return;  // nothing changed
     }
 
+    QString lockText;
+    QVariantList lockBound;
+    if (!m_sqlLock.isEmpty() && kind != WriteKind::Insert) {
+        const SqlText::Parsed parsed = SqlText::parse(m_sqlLock);
+        lockText = SqlText::positional(parsed, [&](const QString &name) { return valueFor(name, values, oldValues); },
+                                       lockBound);
+    }
+
     const bool own = !c.inTransaction();
     QVariant newId;
     if (own)
         c.startTransaction();
     try {
+        if (!lockText.isEmpty()) {
+            QSqlQuery lock;
+            try {
+                lock = c.run(lockText, lockBound, false);
+            } catch (const DatabaseError &e) {
+                // 1205: the row is held by another session (lock wait time-out, NOWAIT).
+                if (e.code() == 1205)
+                    throw UserError(QStringLiteral("EL REGISTRO ESTA SIENDO MODIFICADO POR OTRO USUARIO; "
+                                                   "INTENTE NUEVAMENTE"));
+                throw;
+            }
+            if (!lock.next())
+                throw UserError(QStringLiteral("EL REGISTRO YA NO EXISTE EN LA BASE DE DATOS"));
+        }
         QSqlQuery q = c.run(text, bound, false);
         const int affected = q.numRowsAffected();
         if (affected != 1)
@@ -430,49 +567,50 @@ void SqlQuery::writeRow(WriteKind kind, std::vector<QVariant> &values, const QVa
     }
 }
 
-void SqlQuery::refreshRecord()
+void SqlQuery::refreshStatement(const QVariant *current, QString &text, QVariantList &bound)
 {
-    if (!active())
-        return;
-    checkBrowseMode();
-    Row *row = cursorRow();
-    if (!row)
-        return;
-    const QVariant *current = rowValues(row);
     const auto &cols = columns();
-    QString text;
-    QVariantList bound;
+    bound.clear();
     if (!m_sqlRefresh.isEmpty()) {
         const SqlText::Parsed parsed = SqlText::parse(m_sqlRefresh);
         const std::vector<QVariant> values(current, current + cols.size());
         text = SqlText::positional(parsed, [&](const QString &name) { return valueFor(name, values, current); }, bound);
-    } else {
-        if (m_keyFields.isEmpty())
-            throw DatabaseError(QStringLiteral("%1: sin sentencia de lectura del registro ni campos clave").arg(label()));
-        const QString table = updatingTable();
-        const QStringList tableCols = conn().tableColumns(table);
-        QStringList names;
-        for (const ColumnDef &cd : cols)
-            for (const QString &tc : tableCols)
-                if (tc.compare(cd.name, Qt::CaseInsensitive) == 0)
-                    names << SqlText::quoteIdentifier(tc);
-        QStringList where;
-        for (const QString &k : m_keyFields) {
-            const int col = columnOf(k);
-            if (col < 0)
-                throw DatabaseError(QStringLiteral("%1: el campo clave %2 no está en el resultado").arg(label(), k));
-            where << SqlText::quoteIdentifier(k) + QStringLiteral(" = ?");
-            bound << current[col];
-        }
-        text = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                   .arg(names.join(QStringLiteral(", ")), SqlText::quoteIdentifier(table),
-                        where.join(QStringLiteral(" AND ")));
+        return;
     }
+    if (m_keyFields.isEmpty())
+        throw DatabaseError(QStringLiteral("%1: sin sentencia de lectura del registro ni campos clave").arg(label()));
+    const QString table = updatingTable();
+    const QStringList tableCols = conn().tableColumns(table);
+    QStringList names;
+    for (const ColumnDef &cd : cols)
+        for (const QString &tc : tableCols)
+            if (tc.compare(cd.name, Qt::CaseInsensitive) == 0)
+                names << SqlText::quoteIdentifier(tc);
+    QStringList where;
+    for (const QString &k : m_keyFields) {
+        const int col = columnOf(k);
+        if (col < 0)
+            throw DatabaseError(QStringLiteral("%1: el campo clave %2 no está en el resultado").arg(label(), k));
+        if (current[col].isNull())
+            throw DatabaseError(QStringLiteral("%1: el campo clave %2 está vacío").arg(label(), k));
+        where << SqlText::quoteIdentifier(k) + QStringLiteral(" = ?");
+        bound << current[col];
+    }
+    text = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+               .arg(names.join(QStringLiteral(", ")), SqlText::quoteIdentifier(table), where.join(QStringLiteral(" AND ")));
+}
+
+bool SqlQuery::readRowAgain(const QVariant *current, std::vector<std::pair<int, QVariant>> &changes)
+{
+    const auto &cols = columns();
+    QString text;
+    QVariantList bound;
+    refreshStatement(current, text, bound);
     QSqlQuery q = conn().run(text, bound, true);
     if (!q.next())
-        throw DatabaseError(QStringLiteral("%1: el registro ya no existe en la base de datos").arg(label()));
+        return false;
     const QSqlRecord rec = q.record();
-    std::vector<std::pair<int, QVariant>> changes;
+    changes.clear();
     for (int i = 0; i < rec.count(); ++i) {
         const int col = columnOf(rec.fieldName(i));
         if (col < 0)
@@ -481,5 +619,19 @@ void SqlQuery::refreshRecord()
         normalise(v, cols[size_t(col)].type, canonicalId(cols[size_t(col)].type));
         changes.emplace_back(col, v);
     }
+    return true;
+}
+
+void SqlQuery::refreshRecord()
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    Row *row = cursorRow();
+    if (!row)
+        return;
+    std::vector<std::pair<int, QVariant>> changes;
+    if (!readRowAgain(rowValues(row), changes))
+        throw DatabaseError(QStringLiteral("%1: el registro ya no existe en la base de datos").arg(label()));
     updateRow(row, changes);
 }

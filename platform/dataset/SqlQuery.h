@@ -22,6 +22,13 @@
 //   names the query's parameters. Each write runs in a transaction and must affect exactly one
 //   row; otherwise it is rolled back and fails. Without key fields or a statement the query is
 //   read-only for that change. A failing write leaves the rows and the edit as they were.
+// - A lock statement (setSqlLock, usually "SELECT ... FOR UPDATE") runs inside the write's
+//   transaction before each update and delete, with the same parameters; when it reads no row the
+//   write is refused with a UserError and nothing is written.
+// - setMaster makes a detail query: it re-opens with the master's key values as parameters when
+//   the master's current row moves to other key values, and is closed while the master is
+//   closed, empty or on a row without a key (a new row). Moving the master posts the detail's
+//   edit first; a refused post keeps the master where it was.
 // - Reads interrupted by a lost link are repeated after reconnecting; writes never are
 //   (see Connection).
 #include "DataSet.h"
@@ -79,11 +86,29 @@ public:
     void setSqlInsert(const QString &sql) { m_sqlInsert = sql; }
     void setSqlUpdate(const QString &sql) { m_sqlUpdate = sql; }
     void setSqlDelete(const QString &sql) { m_sqlDelete = sql; }
+    // Statement run before each update and delete, in its transaction (":Old_X" the stored
+    // values); a statement that reads no row refuses the write.
+    void setSqlLock(const QString &sql) { m_sqlLock = sql; }
+    // Fields generated inserts and updates may write ("A;B"); empty: every column of the table.
+    // Others are never written (make them read-only where a user can change them).
+    void setUpdatableFields(const QString &fields);
+    // Whether the key fields generate this kind of write (every kind by default); without it and
+    // without a statement of its own the query refuses that change.
+    void setGenerated(WriteKind kind, bool generated) { m_generated[int(kind)] = generated; }
     // Statement that reads the current row again (refreshRecord()); by default generated from
-    // the key fields.
+    // the key fields (":X" is the stored value of field X).
     void setSqlRefresh(const QString &sql) { m_sqlRefresh = sql; }
     // Reads the current row again from the database; throws when it is gone.
     void refreshRecord();
+    // With it on, refresh() re-reads each row by its key (as refreshRecord does) instead of
+    // running the query again, so rows whose filtering parameters no longer match (a changed
+    // password) are still found; rows gone from the database leave. For queries of a few rows.
+    void setRefreshByKey(bool byKey) { m_refreshByKey = byKey; }
+
+    // Master and detail: `masterFields` ("A;B") of `master`'s current row fill the parameters
+    // `paramNames` (the same names when empty). nullptr ends the link.
+    void setMaster(DataSet *master, const QString &masterFields, const QString &paramNames = {});
+    DataSet *master() const { return m_master; }
 
 protected:
     void doOpen() override;
@@ -101,6 +126,11 @@ private:
     QString updatingTable() const;
     bool generate(WriteKind kind, const std::vector<QVariant> &values, const QVariant *oldValues,
                   const std::vector<bool> &assigned, QString &text, QVariantList &bound);
+    // The statement that reads `row` again by its key, with its bound values.
+    void refreshStatement(const QVariant *row, QString &text, QVariantList &bound);
+    // Reads `row` again; false when the database no longer has it.
+    bool readRowAgain(const QVariant *row, std::vector<std::pair<int, QVariant>> &changes);
+    void followMaster();
 
     Connection *m_conn = nullptr;
     QString m_sql;
@@ -111,6 +141,15 @@ private:
     QString m_sqlUpdate;
     QString m_sqlDelete;
     QString m_sqlRefresh;
+    QString m_sqlLock;
+    QStringList m_updatableFields;
+    bool m_refreshByKey = false;
+    bool m_generated[3] = {true, true, true};
+    QPointer<DataSet> m_master;
+    QStringList m_masterFields;
+    QStringList m_masterParams;
+    QVariantList m_masterValues;
+    QList<QMetaObject::Connection> m_masterLinks;
     QVariant m_lastInsertId;
     std::vector<std::unique_ptr<Param>> m_params;
     std::unique_ptr<QSqlQuery> m_pending;

@@ -321,3 +321,37 @@ TEST_F(Base, CerrarSesionDejaElModuloSinUsuario)
     ingresar();
     EXPECT_EQ(Dat_base->usuario, cuenta.usuario);
 }
+
+TEST_F(Base, ElUsuarioSeReleePorSuCodigoYSoloEscribeLoQueCambio)
+{
+    ingresar();
+    SqlQuery &u = *Dat_base->Q_usuario;
+    // Meanwhile another session spends SMS and the service changes the description.
+    m.admin->execute("UPDATE usuarios SET NRO_SMS = 5, NRO_SMS_RESP = 9 WHERE CODIGO = :u", {{"u", cuenta.codigo}});
+    u.edit();
+    u.field("KML").setValue(3);
+    u.post();
+    auto columna = [&](const char *c) {
+        return m.admin->scalar(QStringLiteral("SELECT %1 FROM usuarios WHERE CODIGO = :u").arg(QLatin1String(c)),
+                               {{"u", cuenta.codigo}});
+    };
+    EXPECT_EQ(columna("KML").toInt(), 3);
+    EXPECT_EQ(columna("NRO_SMS").toInt(), 5);
+    EXPECT_EQ(columna("NRO_SMS_RESP").toInt(), 9);
+    EXPECT_EQ(columna("CLAVE").toString(), cuenta.clave);
+
+    // A new password is stored; reading the row again still finds it by its code.
+    u.edit();
+    u.field("CLAVE").setValue("Nueva#Clave9 ");
+    u.post();
+    EXPECT_EQ(columna("CLAVE").toString(), "Nueva#Clave9 ");
+    u.refresh();
+    ASSERT_EQ(u.recordCount(), 1);
+    EXPECT_EQ(u.field("CODIGO").asLargeInt(), cuenta.codigo);
+    EXPECT_EQ(u.field("NRO_SMS").asInteger(), 5);
+    EXPECT_EQ(u.field("CLAVE").asString(), "Nueva#Clave9 ");
+    EXPECT_EQ(u.field("NDISTRIBUIDOR").asString(), "DIST " + cuenta.usuario);
+    // The user row is never inserted or deleted through it.
+    EXPECT_FALSE(u.canModify(DataSet::WriteKind::Insert));
+    EXPECT_FALSE(u.canModify(DataSet::WriteKind::Delete));
+}

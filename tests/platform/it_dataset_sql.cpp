@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "base/Errors.h"
 #include "dataset/CloneCursor.h"
+#include "dataset/MemTable.h"
 #include "dataset/Connection.h"
 #include "dataset/SqlQuery.h"
 
@@ -462,4 +463,191 @@ TEST(SqlConnection, ConnectTimeOutEndsAWaitForASilentServer)
     EXPECT_LT(t.elapsed(), 20000);
     EXPECT_FALSE(c.isOpen());
     ::close(fd);
+}
+
+TEST_F(SqlDataSet, DetailFollowsTheMastersCurrentRow)
+{
+    ZRZ_REQUIRE_SANDBOX();
+    MemTable usuarios(QStringLiteral("MT_usuarios"));
+    usuarios.addField("CODIGO", FieldType::Integer);
+    usuarios.addField("NOMBRE", FieldType::String, 20);
+    usuarios.open();
+    usuarios.appendRecord({7, "SIETE"});
+    usuarios.appendRecord({8, "OCHO"});
+    usuarios.appendRecord({9, "NUEVE"});
+    usuarios.first();
+
+    SqlQuery grupos(&db, QStringLiteral("Q_grupos"));
+    grupos.setSql(QStringLiteral("select codigo, usuario, grupo from t_grupo where usuario = :u order by codigo"));
+    grupos.setKeyFields(QStringLiteral("codigo"));
+    int opens = 0;
+    grupos.afterOpen = [&](DataSet &) { ++opens; };
+    auto names = [&] {
+        if (!grupos.active())
+            return QStringLiteral("(cerrado)");
+        QStringList out;
+        for (int i = 0; i < grupos.recordCount(); ++i)
+            out << grupos.valueAt(i, grupos.field("grupo")).toString();
+        return out.join(QLatin1Char(' '));
+    };
+    grupos.setMaster(&usuarios, QStringLiteral("CODIGO"), QStringLiteral("u"));
+    EXPECT_EQ(names(), "NORTE SUR");
+    usuarios.next();
+    EXPECT_EQ(names(), "ESTE");
+    usuarios.next();
+    EXPECT_EQ(names(), "");
+    EXPECT_EQ(opens, 3);
+
+    // A change of the master row that keeps its key does not read the detail again.
+    usuarios.edit();
+    usuarios.field("NOMBRE").setValue("OTRO");
+    usuarios.post();
+    usuarios.recalculate();
+    EXPECT_EQ(opens, 3);
+
+    // The detail's edit is posted before the master moves.
+    usuarios.first();
+    grupos.edit();
+    grupos.field("grupo").setValue("NORTE2");
+    usuarios.next();
+    EXPECT_EQ(tableRows(), "1:7:NORTE2:255 2:7:SUR: 3:8:ESTE:65280");
+    EXPECT_EQ(names(), "ESTE");
+
+    // A new master row has no key yet: the detail is closed until it has one.
+    usuarios.append();
+    EXPECT_EQ(names(), "(cerrado)");
+    usuarios.field("CODIGO").setValue(8);
+    usuarios.post();
+    EXPECT_EQ(names(), "ESTE");
+    // An empty or closed master closes the detail; reopening follows again.
+    usuarios.emptyTable();
+    EXPECT_EQ(names(), "(cerrado)");
+    usuarios.appendRecord({7, "SIETE"});
+    EXPECT_EQ(names(), "NORTE2 SUR");
+    usuarios.close();
+    EXPECT_EQ(names(), "(cerrado)");
+    // Unlinked, the detail stays as it is.
+    usuarios.open();
+    grupos.setMaster(nullptr, QString());
+    usuarios.appendRecord({8, "OCHO"});
+    EXPECT_EQ(names(), "(cerrado)");
+}
+
+TEST_F(SqlDataSet, LockStatementRunsInTheWritesTransactionFirst)
+{
+    ZRZ_REQUIRE_SANDBOX();
+    SqlQuery q(&db, QStringLiteral("Q_grupos"));
+    q.setSql(QStringLiteral("select codigo, usuario, grupo, color from t_grupo order by codigo"));
+    q.setKeyFields(QStringLiteral("codigo"));
+    // The lock leaves a mark the update writes, so the order shows in the row.
+    q.setSqlLock(QStringLiteral(
+        "select codigo from t_grupo where codigo = :Old_codigo and (@bloqueado := :Old_codigo * 100) is not null "
+        "for update nowait"));
+    q.setSqlUpdate(QStringLiteral("update t_grupo set grupo = :grupo, color = @bloqueado where codigo = :Old_codigo"));
+    q.open();
+    q.edit();
+    q.field("grupo").setValue("N1");
+    q.post();
+    EXPECT_EQ(tableRows(), "1:7:N1:100 2:7:SUR: 3:8:ESTE:65280");
+
+    // A row another session holds: refused at once, nothing written, the edit stays.
+    Connection other;
+    other.setSettings(sandbox(dbName));
+    other.startTransaction();
+    other.scalar(QStringLiteral("select codigo from t_grupo where codigo = 2 for update"));
+    q.next();
+    q.edit();
+    q.field("grupo").setValue("S1");
+    try {
+        q.post();
+        ADD_FAILURE() << "the locked row was written";
+    } catch (const UserError &e) {
+        EXPECT_EQ(e.message(), "EL REGISTRO ESTA SIENDO MODIFICADO POR OTRO USUARIO; INTENTE NUEVAMENTE");
+    }
+    EXPECT_EQ(q.state(), DataSetState::Edit);
+    EXPECT_EQ(q.field("grupo").asString(), "S1");
+    other.rollback();
+    q.post();
+    EXPECT_EQ(tableRows(), "1:7:N1:100 2:7:S1:200 3:8:ESTE:65280");
+
+    // A lock that finds no row (deleted meanwhile) refuses the write and the delete.
+    db.execute(QStringLiteral("delete from t_grupo where codigo = 3"));
+    q.last();
+    q.edit();
+    q.field("grupo").setValue("E1");
+    try {
+        q.post();
+        ADD_FAILURE() << "a gone row was written";
+    } catch (const UserError &e) {
+        EXPECT_EQ(e.message(), "EL REGISTRO YA NO EXISTE EN LA BASE DE DATOS");
+    }
+    q.cancel();
+    EXPECT_THROW(q.remove(), UserError);
+    EXPECT_EQ(q.recordCount(), 3);
+
+    // A failed write releases the lock it took (its transaction is rolled back).
+    q.first();
+    q.edit();
+    q.field("grupo").setValue(QStringLiteral("X").repeated(40));
+    EXPECT_THROW(q.post(), DatabaseError);
+    q.cancel();
+    other.startTransaction();
+    EXPECT_EQ(other.scalar(QStringLiteral("select codigo from t_grupo where codigo = 1 for update nowait")).toInt(), 1);
+    other.rollback();
+}
+
+TEST_F(SqlDataSet, RefreshByKeyFindsRowsTheParametersNoLongerMatch)
+{
+    ZRZ_REQUIRE_SANDBOX();
+    SqlQuery q(&db, QStringLiteral("Q_grupo"));
+    q.setSql(QStringLiteral("select codigo, usuario, grupo, color from t_grupo where usuario = :u and grupo = :g"));
+    q.setKeyFields(QStringLiteral("codigo"));
+    q.setRefreshByKey(true);
+    q.param("u").setValue(7);
+    q.param("g").setValue("NORTE");
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    const Bookmark b = q.bookmark();
+    db.execute(QStringLiteral("update t_grupo set grupo = 'NUEVO', color = 5 where codigo = 1"));
+    q.refresh();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.field("grupo").asString(), "NUEVO");
+    EXPECT_EQ(q.field("color").asInteger(), 5);
+    EXPECT_TRUE(q.bookmarkValid(b));
+    // refreshRecord reads by the key too.
+    db.execute(QStringLiteral("update t_grupo set color = 6 where codigo = 1"));
+    q.refreshRecord();
+    EXPECT_EQ(q.field("color").asInteger(), 6);
+    // A row gone from the database leaves.
+    db.execute(QStringLiteral("delete from t_grupo where codigo = 1"));
+    q.refresh();
+    EXPECT_EQ(q.recordCount(), 0);
+    EXPECT_NO_THROW(q.refreshRecord());  // nothing to read on an empty query
+}
+
+TEST_F(SqlDataSet, GeneratedWritesKeepToTheirFieldsAndKinds)
+{
+    ZRZ_REQUIRE_SANDBOX();
+    SqlQuery q(&db, QStringLiteral("Q_grupos"));
+    q.setSql(QStringLiteral("select codigo, usuario, grupo, color from t_grupo order by codigo"));
+    q.setKeyFields(QStringLiteral("codigo"));
+    q.setUpdatableFields(QStringLiteral("grupo"));
+    q.setGenerated(DataSet::WriteKind::Delete, false);
+    q.open();
+    // Someone else changes the colour; this query writes only the changed field it may write.
+    db.execute(QStringLiteral("update t_grupo set color = 1 where codigo = 1"));
+    q.edit();
+    q.field("grupo").setValue("N");
+    q.field("color").setValue(999);
+    q.post();
+    EXPECT_EQ(tableRows(), "1:7:N:1 2:7:SUR: 3:8:ESTE:65280");
+    // A change of fields it may not write alone writes nothing.
+    q.edit();
+    q.field("color").setValue(123);
+    q.post();
+    EXPECT_EQ(tableRows(), "1:7:N:1 2:7:SUR: 3:8:ESTE:65280");
+    EXPECT_FALSE(q.canModify(DataSet::WriteKind::Delete));
+    EXPECT_TRUE(q.canModify(DataSet::WriteKind::Insert));
+    EXPECT_THROW(q.remove(), Exception);
+    EXPECT_EQ(q.recordCount(), 3);
 }

@@ -39,6 +39,15 @@ void DataSetModel::setColumns(const QStringList &fieldNames)
     rebuild();
 }
 
+void DataSetModel::setAutoPost(bool autoPost)
+{
+    if (autoPost == m_autoPost)
+        return;
+    m_autoPost = autoPost;
+    if (m_ds && m_ds->state() == DataSetState::Insert)
+        rebuild();
+}
+
 Field *DataSetModel::fieldAt(int column) const
 {
     return column >= 0 && column < m_columns.size() ? m_columns[column] : nullptr;
@@ -62,7 +71,7 @@ void DataSetModel::rebuild()
                     m_columns << f;
         }
         m_rows = m_ds->recordCount();
-        const int ins = m_ds->insertPosition();
+        const int ins = m_autoPost ? -1 : m_ds->insertPosition();
         if (ins >= 0)
             m_virtual = qBound(0, ins, m_rows);
     }
@@ -95,8 +104,7 @@ void DataSetModel::onInserted(int first, int count)
         m_virtual = -1;
         m_rows += 1;
         m_lastEdit = -1;
-        // With automatic posting the view has not been told of buffered values either.
-        if (!m_autoPost && !m_columns.isEmpty())
+        if (!m_columns.isEmpty())
             Q_EMIT dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
         return;
     }
@@ -137,7 +145,8 @@ void DataSetModel::onStateChanged(DataSetState state)
 {
     if (!m_ds)
         return;
-    const int ins = state == DataSetState::Insert ? m_ds->insertPosition() : -1;
+    // With automatic posting a new row shows once it is posted, as it always did.
+    const int ins = state == DataSetState::Insert && !m_autoPost ? m_ds->insertPosition() : -1;
     if (ins >= 0 && m_virtual < 0) {
         const int at = qBound(0, ins, m_rows);
         beginInsertRows({}, at, at);
@@ -167,8 +176,7 @@ void DataSetModel::onEditValueChanged()
     const int row = editRow();
     if (row < 0 || m_columns.isEmpty())
         return;
-    // With automatic posting the grid shows stored values (a pending new row is read when it is
-    // painted); only buffered grids follow every value.
+    // With automatic posting the grid shows stored values; buffered grids follow every value.
     if (m_autoPost)
         return;
     Q_EMIT dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));

@@ -5,8 +5,7 @@
 //
 // Roles: DisplayRole gives the field's display text (its display format applied), EditRole and
 // ValueRole the value itself; the horizontal header answers GridRoles::DisplayFormat with the
-// field's display format. A row being inserted shows (with the edit buffer's values) where it
-// will be posted, until it is posted or cancelled.
+// field's display format.
 //
 // With setEditable(true) the cells of data fields that are not read-only can be edited:
 // - automatic posting on (the default): setData edits the row and posts it at once; a silent
@@ -15,7 +14,8 @@
 // - automatic posting off: setData puts the value in the dataset's edit buffer (edit() on the
 //   first change) and the row is posted by the dataset's post() (the navigator's) or by moving
 //   to another row (setCurrentRow). A refused post keeps the row in edit with the user's values
-//   and shows the message; the grid shows the buffered values meanwhile.
+//   and shows the message; the grid shows the buffered values meanwhile, and a row being
+//   inserted shows where it will be posted until it is posted or cancelled.
 // With automatic editing off, cells can be edited only while the dataset is already in edit or
 // insert (the navigator's edit, insert or append), and only those of that row.
 #include "DataSet.h"
@@ -37,7 +37,7 @@ public:
     Field *fieldAt(int column) const;
     void setEditable(bool editable) { m_editable = editable; }
     bool editable() const { return m_editable; }
-    void setAutoPost(bool autoPost) { m_autoPost = autoPost; }
+    void setAutoPost(bool autoPost);
     bool autoPost() const { return m_autoPost; }
     void setAutoEdit(bool autoEdit) { m_autoEdit = autoEdit; }
     bool autoEdit() const { return m_autoEdit; }

@@ -4,12 +4,15 @@
 #include "Fo_reportes_tira.h"
 
 #include "Da_base.h"
+#include "chart/ChartView.h"
+#include "dataset/DataSetModel.h"
 #include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
 #include "ddevexpress.h"
 #include "grid/GridPrinter.h"
 #include "grid/GridView.h"
 #include "ui/Guard.h"
+#include "ui/Navigator.h"
 
 #include <QAction>
 #include <QMenu>
@@ -160,6 +163,15 @@ void TFor_reportes::crear_infracciones()
     grd_infracciones->setObjectName(t("grd_infracciones"));
     grd_infracciones->setFitToWidth(true);
     pc_estadistica->addTab(grd_infracciones, t("REGISTRO"));
+    ch_infracciones = new ChartView(pc_estadistica);
+    ch_infracciones->setObjectName(t("ch_infracciones"));
+    ch_infracciones->setKind(ChartKind::Bar);
+    ch_infracciones->setDataSet(Dat_base->Q_infracciones);
+    ch_infracciones->setLabelField(t("DESCRIPCION"));
+    ch_infracciones->setValueField(t("INFRACCIONES"), t("INFRACCIONES"));
+    ch_infracciones->setMarks(ChartMarks::Value);
+    ch_infracciones->setLegend(ChartLegend::None);
+    pc_estadistica->addTab(ch_infracciones, t("GRAFICO"));
 
     // TABLA DE PUNTAJES: the scores and the counts rated with them
     auto *vp = new QVBoxLayout(tab_inf_puntajes);
@@ -172,6 +184,20 @@ void TFor_reportes::crear_infracciones()
                                {GridColumn(t("INFRACCION"), t("INFRACCION")), GridColumn(t("PUNTAJE"), t("PUNTAJE"))});
     grd_calificacion->setObjectName(t("grd_calificacion"));
     grd_calificacion->setMultiSelect(false);
+    // Edited row by row through the navigator: edit, change the cells, post or cancel.
+    if (auto *modelo = qobject_cast<DataSetModel *>(grd_calificacion->model())) {
+        modelo->setEditable(true);
+        modelo->setAutoPost(false);
+        modelo->setAutoEdit(false);
+    }
+    grd_calificacion->setEditable(true);
+    grd_calificacion->setFollowsCursor(true);
+    nv_calificacion = new Navigator(Dat_base->MT_calificacion, arriba);
+    nv_calificacion->setObjectName(t("nv_calificacion"));
+    for (Navigator::Button b : {Navigator::First, Navigator::Prior, Navigator::Next, Navigator::Last, Navigator::Insert,
+                                Navigator::Append, Navigator::Delete})
+        nv_calificacion->setButtonVisible(b, false);
+    va->addWidget(nv_calificacion);
     va->addWidget(grd_calificacion);
     partes->addWidget(arriba);
     grd_continf = rejilla(partes, Dat_base->Q_continf,

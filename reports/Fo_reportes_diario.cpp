@@ -6,6 +6,7 @@
 #include "Da_base.h"
 #include "Da_rep_diario.h"
 #include "base/Errors.h"
+#include "chart/ChartView.h"
 #include "dataset/MemTable.h"
 #include "ddevexpress.h"
 #include "grid/GridPrinter.h"
@@ -119,6 +120,23 @@ void TFor_reportes::crear_diario()
     grd_diario->setGroupBy({QStringLiteral("FECHA")});
     grd_diario->setReportTitle(QStringLiteral("REPORTE DIARIO"));
     columna->addWidget(grd_diario, 3);
+
+    ch_diario = new ChartView(tab_diario);
+    ch_diario->setObjectName(QStringLiteral("ch_diario"));
+    ch_diario->setKind(ChartKind::Pie);
+    ch_diario->setDataSet(Dat_rep_diario->VT_reporte_diario);
+    ch_diario->setLabelField(QStringLiteral("DISPOSITIVO"));
+    ch_diario->setValues({ChartValue(QStringLiteral("RECORRIDO"), QStringLiteral("KMS RECORRIDOS"), ChartAggregate::Sum),
+                          ChartValue(QStringLiteral("PARADAS"), QStringLiteral("NRO DE PARADAS"), ChartAggregate::Sum),
+                          ChartValue(QStringLiteral("MAX_VEL"), QStringLiteral("MAXIMA VELOCIDAD (KMS/H)"),
+                                     ChartAggregate::Max)});
+    // One pie per series, left to right.
+    ch_diario->setTitle(QStringLiteral("KMS RECORRIDOS  |  NRO DE PARADAS  |  MAXIMA VELOCIDAD (KMS/H)"));
+    ch_diario->setLegend(ChartLegend::Bottom);
+    ch_diario->setLegendValues(true);
+    ch_diario->setMarks(ChartMarks::LabelValue);
+    ch_diario->setMinimumHeight(220);
+    columna->addWidget(ch_diario, 2);
 
     m_consultar << bt_diario_consultar;
     Guard::connect(bt_diario_consultar, &QPushButton::clicked, this, [this] {

@@ -20,8 +20,11 @@
 #include "grid/GridPrinter.h"
 #include "grid/GridView.h"
 #include "ui/Launcher.h"
+#include "ui/Navigator.h"
+#include "chart/ChartView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -36,6 +39,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace entorno;
@@ -319,6 +323,9 @@ TEST_F(VentanaReportes, DailyReportFromConsultar)
         EXPECT_EQ(celda(0, "GEOCODE"), QStringLiteral("AV. PRUEBA 100"));
         EXPECT_EQ(celda(1, "DIRECCION"), QStringLiteral("SIN SEÑAL GSM/GPRS"));
         EXPECT_EQ(celda(1, "URL"), QString());
+        // The pie below the grid: one slice per device.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->ch_diario->labels(), (QStringList{QStringLiteral("CAMION 01"), QStringLiteral("CAMION 02")}));
 
         // The link of the last position opens in the browser; other cells open nothing.
         doble_clic(g, 0, QStringLiteral("PLACA"));
@@ -500,6 +507,37 @@ TEST_F(VentanaReportes, ReportTabsOverTheMainDataModule)
         EXPECT_EQ(w->grd_infracciones->cellText(0, *w->grd_infracciones->column(QStringLiteral("INFRACCIONES"))),
                   QStringLiteral("2"));
         QTest::mouseClick(w->bt_infracciones_imprimir, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->ch_infracciones->labels(), QStringList{QStringLiteral("CAMION 01")});
+        EXPECT_EQ(w->ch_infracciones->markTexts(), QStringList{QStringLiteral("2")});
+
+        // The score table through its navigator: edit, type, post.
+        w->cxPageControl1->setCurrentWidget(w->tab_infracciones);
+        w->pc_infracciones->setCurrentWidget(w->tab_inf_puntajes);
+        QApplication::processEvents();
+        EXPECT_FALSE(w->nv_calificacion->isButtonVisible(Navigator::Delete));
+        EXPECT_FALSE(w->nv_calificacion->isButtonVisible(Navigator::Append));
+        GridView *puntajes = w->grd_calificacion;
+        const QModelIndex celda = indice(puntajes, 1, QStringLiteral("PUNTAJE"));
+        ASSERT_TRUE(celda.isValid());
+        QApplication::setActiveWindow(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::mouseClick(puntajes->tableView()->viewport(), Qt::LeftButton, {},
+                          puntajes->tableView()->visualRect(celda).center());
+        QApplication::processEvents();
+        QTest::mouseClick(w->nv_calificacion->button(Navigator::Edit), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(Dat_base->MT_calificacion->state(), DataSetState::Edit);
+        // (A click gives a person's focus to the grid; a synthetic click does not.)
+        puntajes->tableView()->setFocus();
+        QTest::keyClicks(nullptr, QStringLiteral("0.45"));
+        QApplication::processEvents();
+        QTest::mouseClick(w->nv_calificacion->button(Navigator::Post), Qt::LeftButton);
+        MemTable *tabla = Dat_base->MT_calificacion;
+        EXPECT_EQ(tabla->state(), DataSetState::Browse);
+        EXPECT_DOUBLE_EQ(tabla->valueAt(1, tabla->field(QStringLiteral("PUNTAJE"))).toDouble(), 0.45);
+        EXPECT_EQ(tabla->valueAt(1, tabla->field(QStringLiteral("INFRACCION"))).toString(),
+                  QStringLiteral("EXCESO DE ACELERACION"));
 
         // KILOMETRAJE: grouped by device, "KMS TOTAL" with two decimals.
         w->ed_kms_desde->setDate(kDia);

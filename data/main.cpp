@@ -12,6 +12,7 @@
 #include "II_quernavis1.h"
 #include "Lanzadores_reportes.h"
 #include "Lanzadores_mantenimiento.h"
+#include "Lanzadores_cercas.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
 #include "ddevexpress.h"
@@ -98,6 +99,7 @@ int main(int argc, char *argv[])
     // Launchers of the other windows, by folder.
     registrar_lanzadores_reportes();
     registrar_lanzadores_mantenimiento();
+    registrar_lanzadores_cercas();
 
     For_principal->showMaximized();
 

@@ -259,12 +259,21 @@ void TFor_principal::crear_capa_poligonos()
     if (!fuente_cercas)
         return;
     DataSet &c = *fuente_cercas;
-    if (!c.active() || c.isEmpty())
+    if (!c.active())
         return;
+    // A row the editor left unsaved is dropped, never posted by this walk.
+    if (c.state() == DataSetState::Edit || c.state() == DataSetState::Insert)
+        c.cancel();
     map->beginUpdate();
     MapShapeGroup *base = map->shapes();
+    // Cleared also when no fence is left, so a deleted last fence does not stay drawn.
     base->clearPolygons();
     base->clearPolylines();
+    MapaPrincipal::mostrar_cercas(map, chk_geocercas->isChecked());
+    if (c.isEmpty()) {
+        map->endUpdate();
+        return;
+    }
     c.disableControls();
     const Bookmark marca = c.bookmark();
     for (c.first(); !c.eof(); c.next()) {
@@ -274,7 +283,7 @@ void TFor_principal::crear_capa_poligonos()
             const int opacidad = int(Numbers::roundInt(c.field(QStringLiteral("opacidad")).asFloat() * 100));
             const QString camino = QString::fromLatin1(c.field(QStringLiteral("cerca")).asBytes());
             const bool ruta = c.field(QStringLiteral("tipo")).asBoolean();
-            const quint32 color = quint32(c.field(QStringLiteral("color")).asInteger());
+            const quint32 color = quint32(c.field(QStringLiteral("color")).asLargeInt());
             MapPath *p = nullptr;
             if (ruta) {
                 p = base->addPolyline(camino);

@@ -118,6 +118,7 @@ void TFor_agregar_p_interes::construir()
     gr_puntos->setFooterSummaries({GridSummary(QStringLiteral("descripcion"), GridSummaryKind::Count)});
     gr_puntos->setFooterVisible(true);
     gr_puntos->setEditable(true);
+    gr_puntos->setFollowsCursor(true);
     lp->addWidget(gr_puntos, 1);
     auto *botones = new QHBoxLayout;
     bt_importar = new QPushButton(QStringLiteral("IMPORTAR DE ARCHIVO CSV"), tabPuntos);

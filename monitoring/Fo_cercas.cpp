@@ -176,6 +176,7 @@ void TFor_cercas::construir()
     gr_cercas->setColumnDelegate(QStringLiteral("color"), new ColorDelegate(false, gr_cercas));
     gr_cercas->setColumnDelegate(QStringLiteral("tolerancia"), new SpinDelegate(0, 100000, 0, gr_cercas));
     gr_cercas->setEditable(true);
+    gr_cercas->setFollowsCursor(true);
     gr_cercas->setEnabled(false);
     pm_cercas = new QMenu(this);
     pm_cercas->setObjectName(QStringLiteral("pm_cercas"));
@@ -207,6 +208,7 @@ void TFor_cercas::construir()
         QStringLiteral("id"),
         new LookupDelegate(Dat_base->Q_dispositivos, QStringLiteral("ID"), QStringLiteral("NDISPOSITIVO"), gr_dispositivos));
     gr_dispositivos->setEditable(true);
+    gr_dispositivos->setFollowsCursor(true);
     col->addWidget(gr_dispositivos, 2);
     split->addWidget(izquierda);
 

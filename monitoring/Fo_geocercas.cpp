@@ -42,6 +42,7 @@ TFor_geocercas::TFor_geocercas(QWidget *parent) : QDialog(parent)
     gr_geocercas->setColumnDelegate(QStringLiteral("tiempo_max"),
                                     new DateTimeDelegate(DateTimeDelegate::Time, gr_geocercas));
     gr_geocercas->setEditable(true);
+    gr_geocercas->setFollowsCursor(true);
     lay->addWidget(gr_geocercas, 1);
 }
 

@@ -6,6 +6,7 @@
 #include "XlsWriter.h"
 #include "base/Errors.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,10 +58,12 @@ QString textOf(const GridSheetCell &c)
 
 class XlsxBook {
 public:
-    explicit XlsxBook(const QString &path)
+    // Pictures are placed by the row heights, which constant-memory mode forgets once a row is
+    // written; sheets with pictures are kept in memory.
+    XlsxBook(const QString &path, bool constantMemory)
     {
         lxw_workbook_options options = {};
-        options.constant_memory = LXW_TRUE;
+        options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
         m_book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         if (!m_book)
             throw Exception(QStringLiteral("No se puede crear el archivo %1").arg(path), QStringLiteral("EFCreateError"));
@@ -120,11 +123,25 @@ void check(lxw_error err)
         throw Exception(QString::fromUtf8(lxw_strerror(err)), QStringLiteral("EFCreateError"));
 }
 
+// Pictures are shown at most this tall (pixels), shrunk to their column.
+constexpr int kImageMaxPixels = 64;
+
+QSize pictureSize(const QImage &img, int columnWidth)
+{
+    if (img.isNull())
+        return {};
+    const QSize limit(std::max(1, std::min(img.width(), columnWidth - 4)), std::min(img.height(), kImageMaxPixels));
+    return img.size().scaled(limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 void writeXlsx(const GridSheet &sheet, const QString &path)
 {
-    XlsxBook book(path);
-    lxw_worksheet *ws = book.sheet();
     const auto &cols = sheet.columns();
+    bool pictures = false;
+    for (const auto &c : cols)
+        pictures = pictures || c.kind == GridColumnKind::Image;
+    XlsxBook book(path, !pictures);
+    lxw_worksheet *ws = book.sheet();
     const GridCellStyle none;
     for (int c = 0; c < cols.size(); ++c)
         check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), GridExport::widthInCharacters(cols.at(c).width), nullptr));
@@ -142,6 +159,38 @@ void writeXlsx(const GridSheet &sheet, const QString &path)
             return;
         }
         const bool bold = r.kind == GridSheetRow::Kind::Footer;
+        if (pictures && r.kind == GridSheetRow::Kind::Data) {
+            // The row grows to its tallest picture; each picture sits in its cell.
+            int height = sheet.rowHeight();
+            for (int c = 0; c < r.cells.size(); ++c)
+                if (cols.at(c).kind == GridColumnKind::Image)
+                    height = std::max(height, pictureSize(r.cells.at(c).image, cols.at(c).width).height() + 4);
+            if (height > 20)
+                check(worksheet_set_row_pixels(ws, row, lxw_row_t(height), nullptr));
+            for (int c = 0; c < r.cells.size(); ++c) {
+                const QImage &img = r.cells.at(c).image;
+                if (cols.at(c).kind != GridColumnKind::Image || img.isNull())
+                    continue;
+                const QSize s = pictureSize(img, cols.at(c).width);
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                QImage plain = img;
+                plain.setDotsPerMeterX(3780); // 96 dpi: one pixel of the picture is one of the sheet
+                plain.setDotsPerMeterY(3780);
+                if (!plain.save(&buffer, "PNG"))
+                    continue;
+                lxw_image_options o = {};
+                o.x_offset = 2;
+                o.y_offset = 2;
+                o.x_scale = double(s.width()) / img.width();
+                o.y_scale = double(s.height()) / img.height();
+                o.object_position = LXW_OBJECT_MOVE_AND_SIZE;
+                o.description = const_cast<char *>("");
+                check(worksheet_insert_image_buffer_opt(ws, row, lxw_col_t(c), reinterpret_cast<const unsigned char *>(png.constData()),
+                                                        size_t(png.size()), &o));
+            }
+        }
         for (int c = 0; c < r.cells.size(); ++c) {
             const GridSheetCell &cell = r.cells.at(c);
             const Qt::Alignment align = cols.at(c).alignment;

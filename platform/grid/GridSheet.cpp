@@ -20,6 +20,11 @@ GridSheet::GridSheet(const GridView &grid) : m_grid(grid), m_title(grid.reportTi
     }
 }
 
+int GridSheet::rowHeight() const
+{
+    return m_grid.rowHeight();
+}
+
 qsizetype GridSheet::rowCount() const
 {
     qsizetype n = m_grid.rowCount();
@@ -59,6 +64,7 @@ void GridSheet::dataRow(int sourceRow, GridSheetRow &row) const
         case GridColumnKind::Image:
             cell.value = QVariant();
             cell.text.clear();
+            cell.image = m_grid.cellImage(sourceRow, c.sourceColumn);
             break;
         case GridColumnKind::ColorSwatch: {
             const QVariant v = info.sourceIndex.data(Qt::EditRole);

@@ -3,6 +3,7 @@
 // group rows with their texts and the footer last. Rows are produced one at a time.
 #include "GridTypes.h"
 
+#include <QImage>
 #include <QList>
 #include <QVector>
 #include <functional>
@@ -21,6 +22,7 @@ struct GridSheetColumn {
 
 struct GridSheetCell {
     QVariant value;     // typed value (null for pictures and swatches)
+    QImage image;       // the picture of an image column
     QString text;       // as the grid shows it
     QString format;     // grid format of the value
     GridCellStyle style;
@@ -41,6 +43,8 @@ public:
 
     const QList<GridSheetColumn> &columns() const { return m_columns; }
     QString title() const { return m_title; }
+    // Least row height of the grid in screen pixels (0: from the font).
+    int rowHeight() const;
     // Header row not included.
     qsizetype rowCount() const;
     // Without texts, data cells carry only their values (spreadsheets need no more).

@@ -20,6 +20,4 @@ inline QString searchPlaceholder() { return QStringLiteral("Introduzca el texto 
 inline QString find() { return QStringLiteral("Buscar"); }
 inline QString clear() { return QStringLiteral("Borrar"); }
 inline QString noData() { return QStringLiteral("<No hay datos para mostrar>"); }
-inline QString page() { return QStringLiteral("Página %1 de %2"); }
-inline QString printPreview() { return QStringLiteral("Vista preliminar"); }
 } // namespace GridTexts

@@ -1723,6 +1723,13 @@ void GridView::selectSourceRows(const QList<int> &sourceRows)
     m_table->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+QImage GridView::cellImage(int sourceRow, int sourceColumn) const
+{
+    if (!m_source || sourceRow < 0 || sourceColumn < 0)
+        return {};
+    return imageOf(m_source->index(sourceRow, sourceColumn));
+}
+
 QVariant GridView::cellValue(int sourceRow, const GridColumn &column) const
 {
     return cellValueAt(sourceRow, sourceColumn(column.field), column);

@@ -11,6 +11,7 @@
 #include "GridTypes.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QSet>
 #include <QWidget>
@@ -148,6 +149,8 @@ public:
     void selectSourceRows(const QList<int> &sourceRows);
 
     QVariant cellValue(int sourceRow, const GridColumn &column) const;
+    // The picture of a cell of an image column (null when there is none).
+    QImage cellImage(int sourceRow, int sourceColumn) const;
     QString cellText(int sourceRow, const GridColumn &column) const;
     // The same with the column's source column already known.
     QVariant cellValueAt(int sourceRow, int sourceColumn, const GridColumn &column) const;

@@ -1,5 +1,7 @@
 #include "MapPrint.h"
 
+#include "print/PanelPrinter.h"
+
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -24,12 +26,5 @@ void MapPrint::printWidget(QWidget *widget, QPagedPaintDevice *device, const QSt
         p.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter, title);
         top = titleRect.bottom();
     }
-    const QRectF area(page.left(), top, page.width(), page.height() - top);
-    const QSize size = widget->size();
-    if (size.isEmpty() || area.height() <= 0)
-        return;
-    const double scale = std::min(area.width() / size.width(), area.height() / size.height());
-    p.translate(area.left() + (area.width() - size.width() * scale) / 2, area.top());
-    p.scale(scale, scale);
-    widget->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    PanelPrinter::drawPicture(p, widget, QRectF(page.left(), top, page.width(), page.height() - top));
 }

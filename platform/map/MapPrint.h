@@ -1,5 +1,6 @@
 #pragma once
-// Printing of a map, or of the panel that holds it, on a printer or a PDF writer.
+// Printing of a map, or of the panel that holds it, on a printer or a PDF writer. Page bands,
+// margins and previews: PanelPrinter (print/PanelPrinter.h) prints the panel with its page options.
 #include <QString>
 
 class QWidget;

@@ -141,6 +141,7 @@ TFor_principal::TFor_principal(QWidget *parent) : QMainWindow(parent)
     Timer_lista = new QTimer(this);
     Timer_lista->setObjectName(QStringLiteral("Timer_lista"));
     Timer_lista->setInterval(3600000);
+    construir_sin_reportar();
     resize(1280, 800);
     terminar = [this] {
         close();

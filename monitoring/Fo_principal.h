@@ -99,6 +99,19 @@ public:
     QTimer *T_sinreportar = nullptr;
     QTimer *Timer_lista = nullptr;
 
+    // Hidden GPS tab (devices not reporting) and SOLICITUDES tab (Fo_principal_gps.cpp).
+    class QSpinBox *TE_minutos = nullptr;
+    QPushButton *bt_sinreportar_activar = nullptr;
+    GridView *gr_sinreportar = nullptr;
+    DataSetModel *modelo_sinreportar = nullptr;
+    GridView *gr_solicitudes = nullptr;
+    void bt_sinreportar_activarClick();
+    void T_sinreportarTimer();
+    // Stale icons: rows silent for more than 23 hours get their icon again (its timer stays off).
+    void Timer_listaTimer();
+    // Counts the fleet states of the dashboard table into the five counters.
+    void verificarEstadisticas();
+
     // State.
     int cont_intentos = 0;
     bool Fversion_chequeada = false;
@@ -258,6 +271,7 @@ private:
     void construir_mapa();
     void construir_lista();
     void construir_panel_lateral();
+    void construir_sin_reportar();
     // Icon file and angle of the current VT_registro row's marker; the bitmap too when asked.
     QString icono_fila(double &angulo, QImage *bitmap);
     // RPM and adjusted odometer (km) of an OBD tracker; false when it has no OBD row.

@@ -17,6 +17,7 @@
 #include "dataset/Connection.h"
 #include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
+#include "grid/GridView.h"
 #include "map/MapShapes.h"
 #include "map/MapView.h"
 #include "ui/Launcher.h"
@@ -27,9 +28,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -418,4 +421,65 @@ TEST_F(Principal, OtherWindowsFocusADeviceAndSwitchToFollow)
     ops->centrar_mapa(-12.5, -76.5, 12);
     EXPECT_NEAR(For_principal->map->center().lat, -12.5, 1e-6);
     EXPECT_EQ(For_principal->map->zoom(), 12);
+}
+
+TEST_F(Principal, HiddenGpsTabListsDevicesNotReportingOnceActivated)
+{
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "al dia", "AAA-1", -12.05, -77.04);
+    nuevoDispositivo(u, "callado", "BBB-2", -12.10, -77.00);
+    admin->execute("update dispositivos set UFECHA = now() - interval 2 hour where USUARIO = :u and ID_MAIL = 'BBB-2'",
+                   {{"u", u.codigo}});
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    For_principal->show();
+    EXPECT_EQ(For_principal->TE_minutos->value(), 30);
+    EXPECT_FALSE(For_principal->T_sinreportar->isActive());
+    QTest::mouseClick(For_principal->bt_sinreportar_activar, Qt::LeftButton);
+    EXPECT_TRUE(For_principal->T_sinreportar->isActive());
+    GridView *g = For_principal->gr_sinreportar;
+    QTRY_COMPARE_WITH_TIMEOUT(g->rowCount(), 1, 7000);
+    const GridColumn *placa = g->column("ID_MAIL");
+    ASSERT_TRUE(placa);
+    EXPECT_EQ(placa->title(), "PLACA");
+    EXPECT_EQ(g->cellText(0, *placa), "BBB-2");
+    // SOLICITUDES has its columns and no rows.
+    EXPECT_EQ(For_principal->gr_solicitudes->model()->columnCount(), 8);
+    EXPECT_EQ(For_principal->gr_solicitudes->model()->headerData(7, Qt::Horizontal).toString(), "TIEMPO_ESPERA");
+    EXPECT_EQ(For_principal->gr_solicitudes->rowCount(), 0);
+}
+
+TEST_F(Principal, FleetCountersAndStaleIcons)
+{
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "al dia", "AAA-1", -12.05, -77.04);
+    nuevoDispositivo(u, "callado", "BBB-2", -12.10, -77.00);
+    admin->execute("update dispositivos set UFECHA = now() - interval 30 hour where USUARIO = :u and ID_MAIL = 'BBB-2'",
+                   {{"u", u.codigo}});
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    MemTable &d = *Dat_base->Mt_dashboard;
+    d.close();
+    d.open();
+    for (const char *e : {"MOVIMIENTO", "MOVIMIENTO", "DETENIDO", "APAGADO", "SIN GPS", "RALENTI"})
+        d.appendRecord({QString(), QString(), QString::fromLatin1(e)});
+    d.setRecNo(3);
+    For_principal->verificarEstadisticas();
+    EXPECT_EQ(For_principal->c_movimiento, 2);
+    EXPECT_EQ(For_principal->c_encendido, 1);
+    EXPECT_EQ(For_principal->c_apagado, 1);
+    EXPECT_EQ(For_principal->c_ssenal, 1);
+    EXPECT_EQ(For_principal->c_ralenti, 1);
+    EXPECT_EQ(d.recNo(), 3) << "back on the row that was current";
+
+    // The silent device's marker gets its icon again; the other keeps its own.
+    MapShapeGroup *m = For_principal->map->shapes();
+    ASSERT_EQ(m->markerCount(), 2);
+    m->marker(0)->setIconFile("x0");
+    m->marker(1)->setIconFile("x1");
+    For_principal->Timer_listaTimer();
+    int cambiados = 0;
+    for (int i = 0; i < 2; ++i)
+        cambiados += m->marker(i)->iconFile().startsWith("x") ? 0 : 1;
+    EXPECT_EQ(cambiados, 1);
 }

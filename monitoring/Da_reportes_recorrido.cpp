@@ -4,6 +4,7 @@
 #include "Da_base_reglas.h"
 #include "Da_conexion.h"
 #include "Da_reportes_recorrido_tramos.h"
+#include "LiveFrame.h"
 #include "Da_zaruruzeza.h"
 #include "base/Clock.h"
 #include "base/Convert.h"
@@ -248,7 +249,7 @@ void TDat_reportes_recorrido::Q_historicoCalcFields(DataSet &ds)
     ds.field(QStringLiteral("PORC_SENSOR2"))
         .setValue(ReglasBase::porcentaje_sensor(ds.field(QStringLiteral("SENSOR2")).asFloat(), v_sensor2, v_sensor2_min));
     const QString estado = ds.field(QStringLiteral("ESTADO")).asString();
-    ds.field(QStringLiteral("ENCENDIDO")).setValue(estado.size() == 12 && estado.at(4) == QLatin1Char('1'));
+    ds.field(QStringLiteral("ENCENDIDO")).setValue(LiveFrame::engineOn(estado));
     ds.field(QStringLiteral("HORA")).setValue(ds.field(QStringLiteral("FECHA")).asDateTime().time());
     Field &referencia = ds.field(QStringLiteral("REFERENCIA"));
     if (georeferencia && referencia.asString().isEmpty())

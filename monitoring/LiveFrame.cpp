@@ -11,19 +11,6 @@
 
 namespace {
 
-bool isBlank(QChar c) { return c.unicode() <= 0x20; }
-
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && isBlank(s.at(b)))
-        ++b;
-    while (e > b && isBlank(s.at(e - 1)))
-        --e;
-    return s.mid(b, e - b);
-}
-
 // A value quoted in a reason, cut so that a huge value does not flood the log.
 QString shown(const QString &v)
 {
@@ -42,9 +29,6 @@ QDateTime naive(const QDateTime &t)
     const QDateTime v = t.isValid() ? t : Convert::zeroDateTime();
     return QDateTime(v.date(), v.time(), Qt::UTC);
 }
-
-const char *const kMonths[] = {"enero",  "febrero", "marzo",     "abril",   "mayo",      "junio",
-                               "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
 
 const QString kPosicion = QStringLiteral("POSICION");
 
@@ -113,7 +97,7 @@ Parsed parse(const QStringList &input)
         return r;
     }
     QStringList v = input;
-    if (trimBlanks(v.first()) == QLatin1String("EVENTO GEOCERCA")) {
+    if (Convert::trim(v.first()) == QLatin1String("EVENTO GEOCERCA")) {
         v.removeFirst();
         GeofenceEvent g;
         for (const QString &s : std::as_const(v)) {
@@ -220,7 +204,7 @@ QString spokenDate(const QDate &date)
     const int m = date.isValid() ? date.month() : 1;
     return QStringLiteral("%1 de %2 del %3")
         .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(QLatin1String(kMonths[m - 1]))
+        .arg(Convert::monthName(m))
         .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
@@ -270,29 +254,9 @@ QString lastEventLine(const QDateTime &time, const QString &deviceName)
     return time.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + deviceName;
 }
 
-QStringList infoLines(const QString &deviceName, const QDateTime &time, double speed, double batteryVoltage,
-                      double supplyVoltage)
-{
-    return {deviceName, time.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-            QStringLiteral("VEL: ") + Numbers::general(speed) + QStringLiteral(" Kms/H (") +
-                Numbers::general(batteryVoltage) + QStringLiteral("v/") + Numbers::general(supplyVoltage) +
-                QStringLiteral("v)")};
-}
-
 bool engineOn(const QString &status)
 {
     return status.size() == 12 && status.at(4) == QLatin1Char('1');
-}
-
-QString markerLabel(const LabelData &row)
-{
-    const QDateTime t = row.time.isValid() ? row.time : Convert::zeroDateTime();
-    const QString sep = QStringLiteral("$$");
-    return row.device + sep + QStringLiteral("REPORTE: ") + t.toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss")) + sep +
-           QStringLiteral("GRUPO: ") + row.group + sep + QStringLiteral("CONDUCTOR: ") + row.driver + sep +
-           QStringLiteral("ESTADO MOTOR: ") +
-           (engineOn(row.status) ? QStringLiteral("ENCENDIDO") : QStringLiteral("APAGADO")) + sep +
-           QStringLiteral("VELOCIDAD: ") + Numbers::general(row.speed) + QStringLiteral(" Kms/H");
 }
 
 } // namespace LiveFrame

@@ -115,23 +115,7 @@ QString followSpeech(FollowNotice notice, const QString &eventName, const QStrin
 
 // Last-event line: the frame's time as "hh:nn:ss", a blank and the device name.
 QString lastEventLine(const QDateTime &time, const QString &deviceName);
-// The three lines of the focused device's info memo.
-QStringList infoLines(const QString &deviceName, const QDateTime &time, double speed, double batteryVoltage,
-                      double supplyVoltage);
-
 // The engine is on when the status text has exactly 12 characters and its 5th is '1'.
 bool engineOn(const QString &status);
-
-// Fields of the VT_registro row that the marker label shows.
-struct LabelData {
-    QString device;   // DISPOSITIVO
-    QDateTime time;   // U_FECHA (unset: the zero date)
-    QString group;    // GRUPO
-    QString driver;   // CONDUCTOR
-    QString status;   // U_ESTADO
-    double speed = 0; // U_VELOCIDAD
-};
-// The marker label; "$$" marks a line break.
-QString markerLabel(const LabelData &row);
 
 } // namespace LiveFrame

@@ -1,5 +1,6 @@
 #include "MapaPrincipal.h"
 
+#include "LiveFrame.h"
 #include "base/Numbers.h"
 #include "dRastreo.h"
 #include "base/Settings.h"
@@ -34,7 +35,7 @@ int MapaPrincipal::zoom_permitido(int zoom, int maximo)
 QString MapaPrincipal::etiqueta(const QString &dispositivo, const QDateTime &fecha, const QString &grupo,
                                 const QString &conductor, const QString &estado, double velocidad)
 {
-    const bool encendido = estado.size() == 12 && estado.at(4) == QLatin1Char('1');
+    const bool encendido = LiveFrame::engineOn(estado);
     return dispositivo + QStringLiteral("$$REPORTE: ") + fecha.toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss"))
            + QStringLiteral("$$GRUPO: ") + grupo + QStringLiteral("$$CONDUCTOR: ") + conductor
            + QStringLiteral("$$ESTADO MOTOR: ") + (encendido ? QStringLiteral("ENCENDIDO") : QStringLiteral("APAGADO"))

@@ -173,3 +173,25 @@ QDateTime Convert::strToDateTime(const QString &s)
 }
 
 QDateTime Convert::zeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+
+QString Convert::trim(const QString &s)
+{
+    return trimBlanks(s);
+}
+
+QString Convert::monthName(int month)
+{
+    static const char *const meses[] = {"enero", "febrero", "marzo",     "abril",   "mayo",      "junio",
+                                        "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+    if (month < 1 || month > 12)
+        return {};
+    return QString::fromLatin1(meses[month - 1]);
+}
+
+QString Convert::dayName(int dayOfWeek)
+{
+    static const char *const dias[] = {"domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "sábado"};
+    if (dayOfWeek < 1 || dayOfWeek > 7)
+        return {};
+    return QString::fromUtf8(dias[dayOfWeek % 7]);
+}

@@ -19,4 +19,10 @@ QString dateTimeToStr(const QDateTime &dt);
 QDateTime strToDateTime(const QString &s);
 // The zero date-time (30/12/1899 00:00:00), the value of an unset date.
 QDateTime zeroDateTime();
+// The text without leading and trailing blanks and control characters (code 32 and below).
+QString trim(const QString &s);
+// Spanish month name in lower case ("enero"), month 1 to 12; empty out of range.
+QString monthName(int month);
+// Spanish day name in lower case ("miércoles"), day of week 1 (Monday) to 7 (Sunday).
+QString dayName(int dayOfWeek);
 } // namespace Convert

@@ -1,5 +1,6 @@
 #include "GridFormat.h"
 
+#include "base/Convert.h"
 #include "base/Numbers.h"
 
 #include <QStringList>
@@ -111,14 +112,7 @@ QString formatSection(double v, const NumberSection &n)
     return n.prefix + out + n.suffix;
 }
 
-const char *const kMonths[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
-                               "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
-const char *const kDays[] = {"domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "sábado"};
 
-QString shortName(const char *name)
-{
-    return QString::fromUtf8(name).left(3);
-}
 
 int run(const QString &p, int i)
 {
@@ -214,9 +208,9 @@ QString GridFormat::dateTime(const QDateTime &value, const QString &p)
             else if (n == 2)
                 out += QString::asprintf("%02d", d.day());
             else if (n == 3)
-                out += shortName(kDays[d.dayOfWeek() % 7]);
+                out += Convert::dayName(d.dayOfWeek()).left(3);
             else
-                out += QString::fromUtf8(kDays[d.dayOfWeek() % 7]);
+                out += Convert::dayName(d.dayOfWeek());
             lastWasHour = false;
         } else if (l == QLatin1Char('m')) {
             if (lastWasHour && n <= 2) {
@@ -226,9 +220,9 @@ QString GridFormat::dateTime(const QDateTime &value, const QString &p)
             } else if (n == 2) {
                 out += QString::asprintf("%02d", d.month());
             } else if (n == 3) {
-                out += shortName(kMonths[d.month() - 1]);
+                out += Convert::monthName(d.month()).left(3);
             } else {
-                out += QString::fromUtf8(kMonths[d.month() - 1]);
+                out += Convert::monthName(d.month());
             }
             lastWasHour = false;
         } else if (l == QLatin1Char('y')) {

@@ -1,5 +1,7 @@
 // Live frames: splitting, reading the 16 values, and the handler's rules, as tables of cases.
+#include "Fo_principal.h"
 #include "LiveFrame.h"
+#include "MapaPrincipal.h"
 #include "base/Clock.h"
 
 #include <QLocale>
@@ -427,24 +429,22 @@ TEST(LiveFrameTexts, FollowNotices)
 TEST(LiveFrameTexts, MemoLinesAndLastEvent)
 {
     const QDateTime midnight(QDate(2024, 3, 5), QTime(0, 0, 0));
-    EXPECT_EQ(infoLines(QStringLiteral("MOVIL 1"), midnight, 45.5, 4.1, 12.6),
-              (QStringList{"MOVIL 1", "05/03/2024 00:00:00", "VEL: 45.5 Kms/H (4.1v/12.6v)"}));
-    EXPECT_EQ(infoLines(QStringLiteral("X"), midnight.addSecs(3723), 0, 0.1 + 0.2, 1e20).at(2),
-              "VEL: 0 Kms/H (0.3v/1E20v)");
+    EXPECT_EQ(TFor_principal::texto_info(QStringLiteral("MOVIL 1"), midnight, 45.5, 4.1, 12.6),
+              "MOVIL 1\n05/03/2024 00:00:00\nVEL: 45.5 Kms/H (4.1v/12.6v)");
+    EXPECT_EQ(TFor_principal::texto_info(QStringLiteral("X"), midnight.addSecs(3723), 0, 0.1 + 0.2, 1e20),
+              "X\n05/03/2024 01:02:03\nVEL: 0 Kms/H (0.3v/1E20v)");
+    // A device that never reported shows no time.
+    EXPECT_EQ(TFor_principal::texto_info(QStringLiteral("NUEVO"), {}, 0, 0, 0), "NUEVO\n\nVEL: 0 Kms/H (0v/0v)");
     EXPECT_EQ(lastEventLine(midnight.addSecs(3723), QStringLiteral("MOVIL 1")), "01:02:03 MOVIL 1");
 }
 
 TEST(LiveFrameTexts, MarkerLabel)
 {
-    LabelData row;
-    row.device = QStringLiteral("MOVIL 1");
-    row.time = QDateTime(QDate(2024, 3, 5), QTime(14, 5, 9));
-    row.group = QStringLiteral("REPARTO");
-    row.driver = QStringLiteral("JUAN PÉREZ");
-    row.status = QStringLiteral("000010000000");
-    row.speed = 45.5;
-    EXPECT_EQ(markerLabel(row), "MOVIL 1$$REPORTE: 05/03/2024  14:05:09$$GRUPO: REPARTO$$CONDUCTOR: JUAN PÉREZ"
-                                "$$ESTADO MOTOR: ENCENDIDO$$VELOCIDAD: 45.5 Kms/H");
+    EXPECT_EQ(MapaPrincipal::etiqueta(QStringLiteral("MOVIL 1"), QDateTime(QDate(2024, 3, 5), QTime(14, 5, 9)),
+                                      QStringLiteral("REPARTO"), QStringLiteral("JUAN PÉREZ"),
+                                      QStringLiteral("000010000000"), 45.5),
+              "MOVIL 1$$REPORTE: 05/03/2024  14:05:09$$GRUPO: REPARTO$$CONDUCTOR: JUAN PÉREZ"
+              "$$ESTADO MOTOR: ENCENDIDO$$VELOCIDAD: 45.5 Kms/H");
 
     struct Case {
         const char *name;
@@ -461,8 +461,6 @@ TEST(LiveFrameTexts, MarkerLabel)
     for (const Case &c : cases)
         EXPECT_EQ(engineOn(QString::fromUtf8(c.status)), c.on) << c.name;
 
-    LabelData unset;
-    unset.device = QStringLiteral("NUEVO");
-    EXPECT_EQ(markerLabel(unset), "NUEVO$$REPORTE: 30/12/1899  00:00:00$$GRUPO: $$CONDUCTOR: $$ESTADO MOTOR: APAGADO"
-                                  "$$VELOCIDAD: 0 Kms/H");
+    EXPECT_EQ(MapaPrincipal::etiqueta(QStringLiteral("NUEVO"), {}, {}, {}, {}, 0),
+              "NUEVO$$REPORTE: $$GRUPO: $$CONDUCTOR: $$ESTADO MOTOR: APAGADO$$VELOCIDAD: 0 Kms/H");
 }

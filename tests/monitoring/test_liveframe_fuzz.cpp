@@ -1,6 +1,8 @@
 // Random and mutated payloads through the live-frame parser and rules, with a fixed seed:
 // nothing crashes or throws, and whatever is accepted holds usable values.
+#include "Fo_principal.h"
 #include "LiveFrame.h"
+#include "MapaPrincipal.h"
 #include "base/Clock.h"
 
 #include <gtest/gtest.h>
@@ -104,9 +106,8 @@ void checkResult(const Parsed &p)
     (void)isOlder(stored, f.time);
     const FollowNotice n = followNotice(f.eventName, pos.speed, 4);
     (void)followSpeech(n, f.eventName, f.id, pos.speed, f.time, QStringLiteral(" X"));
-    EXPECT_EQ(infoLines(f.id, f.time, pos.speed, f.batteryVoltage, f.supplyVoltage).size(), 3);
-    LabelData row{f.id, f.time, QString(), QString(), f.status, pos.speed};
-    EXPECT_TRUE(markerLabel(row).startsWith(f.id));
+    EXPECT_TRUE(TFor_principal::texto_info(f.id, f.time, pos.speed, f.batteryVoltage, f.supplyVoltage).startsWith(f.id + '\n'));
+    EXPECT_TRUE(MapaPrincipal::etiqueta(f.id, f.time, QString(), QString(), f.status, pos.speed).startsWith(f.id));
 }
 
 } // namespace

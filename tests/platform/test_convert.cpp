@@ -59,3 +59,15 @@ TEST(Convert, DateTimeText)
     EXPECT_THROW(Convert::strToDateTime("32/01/2024"), Exception);
     EXPECT_THROW(Convert::strToDateTime("01/01/2024 25:00"), Exception);
 }
+
+TEST(Convert, TrimAndSpanishNames)
+{
+    EXPECT_EQ(Convert::trim(QString::fromUtf8("\t\r EVENTO GEOCERCA \n\x01")), "EVENTO GEOCERCA");
+    EXPECT_EQ(Convert::trim(QString::fromUtf8("\u00A0x\u00A0")), QString::fromUtf8("\u00A0x\u00A0")); // only codes up to 32
+    EXPECT_EQ(Convert::monthName(1), "enero");
+    EXPECT_EQ(Convert::monthName(9), "septiembre");
+    EXPECT_EQ(Convert::monthName(13), "");
+    EXPECT_EQ(Convert::dayName(3), QString::fromUtf8("miércoles"));
+    EXPECT_EQ(Convert::dayName(7), "domingo");
+    EXPECT_EQ(Convert::dayName(0), "");
+}

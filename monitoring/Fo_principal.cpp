@@ -580,8 +580,19 @@ QList<TFor_principal::Endpoint> TFor_principal::endpoints()
         {"Servidor de actualizaciones:", "conectividad/actualizaciones", 443},
     };
     QList<Endpoint> out;
-    for (const D &d : tabla)
-        out.append({QString::fromUtf8(d.etiqueta), Settings::text(QString::fromLatin1(d.clave)), d.puerto});
+    for (const D &d : tabla) {
+        // A setting may carry its own port ("host:port"); otherwise the service's usual one.
+        QString host = Settings::text(QString::fromLatin1(d.clave)).trimmed();
+        int puerto = d.puerto;
+        const qsizetype dos = host.lastIndexOf(QLatin1Char(':'));
+        bool ok = false;
+        const int p = dos > 0 ? host.mid(dos + 1).toInt(&ok) : 0;
+        if (ok && p > 0 && p <= 65535) {
+            puerto = p;
+            host.truncate(dos);
+        }
+        out.append({QString::fromUtf8(d.etiqueta), host, puerto});
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The program's main block: the process-wide services, then the data modules and windows in
 // their fixed order, then the message loop.
 #include "Da_base.h"
+#include "Da_consultasSUP.h"
 #include "Da_conexion.h"
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
@@ -13,6 +14,7 @@
 #include "Lanzadores_reportes.h"
 #include "Lanzadores_mantenimiento.h"
 #include "Lanzadores_cercas.h"
+#include "Lanzadores_admin.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
 #include "ddevexpress.h"
@@ -94,12 +96,14 @@ int main(int argc, char *argv[])
     Dat_base = new TDat_base;
     Dat_reportes_recorrido = new TDat_reportes_recorrido(nullptr, Dat_conexion->DI_zavuzuzir);
     Dat_rep_obd2 = new TDat_rep_obd2(Dat_conexion->DI_zavuzuzir);
+    Dat_consultasSUP = new TDat_consultasSUP;
     Dat_rep_diario = new TDat_rep_diario;
     For_principal = new TFor_principal;
     // Launchers of the other windows, by folder.
     registrar_lanzadores_reportes();
     registrar_lanzadores_mantenimiento();
     registrar_lanzadores_cercas();
+    registrar_lanzadores_admin();
 
     For_principal->showMaximized();
 
@@ -110,6 +114,7 @@ int main(int argc, char *argv[])
     Launcher::freeWindows();
     liberar(For_principal);
     liberar(Dat_rep_diario);
+    liberar(Dat_consultasSUP);
     liberar(Dat_rep_obd2);
     liberar(Dat_reportes_recorrido);
     liberar(Dat_base);

@@ -141,6 +141,10 @@ public:
     void modo_seguir() override;
     void centrar_mapa(double lat, double lon, int zoom) override;
     void redibujar_capa(MapaCapa capa) override;
+    bool modo_visualizar() const override;
+    void seguir_dispositivo(const QString &id) override;
+    void recargar_dispositivos() override;
+    void filtrar_dispositivos(bool on) override;
     // Controls that open other windows: each runs its launcher when the table has one and stays
     // disabled otherwise.
     static const QStringList &controles_lanzadores();

@@ -78,3 +78,11 @@ void TFor_principal::redibujar_capa(MapaCapa capa)
     case MapaCapa::Geocercas: crear_capa_geocercas(); break;
     }
 }
+
+bool TFor_principal::modo_visualizar() const { return cxCBmodo->currentIndex() == 0; }
+
+void TFor_principal::seguir_dispositivo(const QString &id) { id_seguimiento = id; }
+
+void TFor_principal::recargar_dispositivos() { cargar_dispositivos(); }
+
+void TFor_principal::filtrar_dispositivos(bool on) { filtrando = on; }

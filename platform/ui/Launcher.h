@@ -28,6 +28,14 @@ public:
     virtual void centrar_mapa(double lat, double lon, int zoom) = 0;
     // Builds a layer of the main map again from its rows.
     virtual void redibujar_capa(MapaCapa capa) = 0;
+    // The mode selector shows "VISUALIZAR".
+    virtual bool modo_visualizar() const { return true; }
+    // Makes the device with this ID the one followed in follow mode.
+    virtual void seguir_dispositivo(const QString &id) { (void)id; }
+    // Loads the device rows again (the group icon files first).
+    virtual void recargar_dispositivos() {}
+    // While on, live frames are dropped (a window is changing which devices are shown).
+    virtual void filtrar_dispositivos(bool on) { (void)on; }
 };
 
 namespace Launcher {

@@ -80,6 +80,8 @@ TDat_consultasSUP::TDat_consultasSUP(QObject *parent, Connection *conexion)
         Q_usuarios_creados->setSqlUpdate(QStringLiteral("UPDATE usuarios SET %1 WHERE CODIGO = :Old_CODIGO")
                                              .arg(asignaciones.join(kSeparador)));
         Q_usuarios_creados->setSqlDelete(QStringLiteral("DELETE FROM usuarios WHERE CODIGO = :Old_CODIGO"));
+        Q_usuarios_creados->setSqlLock(
+            QStringLiteral("SELECT CODIGO FROM usuarios WHERE CODIGO = :Old_CODIGO FOR UPDATE"));
         Q_usuarios_creados->setSqlRefresh(QStringLiteral("SELECT %1 FROM usuarios WHERE CODIGO = :CODIGO").arg(lista));
     }
     Q_usuarios_creados->onNewRecord = [this](DataSet &d) { Q_usuarios_creadosNewRecord(d); };

@@ -238,8 +238,10 @@ public:
         if (c->alignment) {
             option->displayAlignment = c->alignment;
         } else {
+            // A looked-up text reads as text even when its key is a number.
             const QVariant v = src.data(Qt::EditRole);
-            option->displayAlignment = (GridFormat::isNumber(v) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+            const bool number = GridFormat::isNumber(v) && !m_grid->cellTextSource(c->field);
+            option->displayAlignment = (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         }
     }
 
@@ -962,6 +964,11 @@ void GridView::setColumnDelegate(const QString &field, QAbstractItemDelegate *de
 {
     m_delegates.insert(upperKey(field), delegate);
     applyDelegates();
+}
+
+const GridCellTextSource *GridView::cellTextSource(const QString &field) const
+{
+    return dynamic_cast<const GridCellTextSource *>(m_delegates.value(upperKey(field), nullptr));
 }
 
 bool GridView::grouped() const
@@ -1758,10 +1765,8 @@ QString GridView::cellTextAt(int sourceRow, int sourceColumn, const GridColumn &
     if (!m_source || sourceColumn < 0)
         return {};
     const QModelIndex idx = m_source->index(sourceRow, sourceColumn);
-    if (const QAbstractItemDelegate *d = m_delegates.value(upperKey(column.field), nullptr)) {
-        if (const auto *own = dynamic_cast<const GridCellTextSource *>(d))
-            return own->cellText(idx.data(Qt::EditRole));
-    }
+    if (const GridCellTextSource *own = cellTextSource(column.field))
+        return own->cellText(idx.data(Qt::EditRole));
     if (column.format.isEmpty()) {
         const QVariant d = idx.data(Qt::DisplayRole);
         if (d.typeId() == QMetaType::QString)

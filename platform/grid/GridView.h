@@ -57,6 +57,8 @@ public:
     void setColumnCaption(const QString &field, const QString &caption);
     // A delegate of the window's own for a column (editors, drop-down lists); not owned.
     void setColumnDelegate(const QString &field, QAbstractItemDelegate *delegate);
+    // The column delegate that gives a field's cell text itself, or nullptr.
+    const GridCellTextSource *cellTextSource(const QString &field) const;
     // Columns shown, in the order the user sees them (grouping columns are not shown).
     QList<GridColumn> visibleColumns() const;
     int sourceColumn(const QString &field) const;

@@ -73,6 +73,14 @@ FieldBinding *FieldBinding::bind(DataSet *dataSet, const QString &field, QWidget
         if (cur >= first && cur <= last)
             b->refresh();
     });
+    // A cancel shows the stored values again; values set by code or events show at once.
+    connect(dataSet, &DataSet::stateChanged, b, &FieldBinding::refresh);
+    connect(dataSet, &DataSet::editValueChanged, b, [b](Field *f) {
+        if (f && f == b->field())
+            b->refresh();
+    });
+    // A post takes the text still being typed.
+    connect(dataSet, &DataSet::updatingRecord, b, &FieldBinding::finishTyping);
     b->refresh();
     return b;
 }
@@ -94,14 +102,7 @@ void FieldBinding::connectWidget()
             }
             write(t, false);
         });
-        connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            if (!m_typing)
-                return;
-            Field *f = field();
-            if (f && m_ds && m_ds->state() != DataSetState::Browse && !sameValue(f->value(), e->text()))
-                write(e->text(), true);
-            m_typing = false;
-        });
+        connect(e, &QLineEdit::editingFinished, this, &FieldBinding::finishTyping);
         break;
     }
     case Kind::Memo: {
@@ -161,6 +162,17 @@ void FieldBinding::connectWidget()
         break;
     }
     }
+}
+
+void FieldBinding::finishTyping()
+{
+    if (!m_typing || m_kind != Kind::Line || !m_widget)
+        return;
+    const QString text = static_cast<QLineEdit *>(m_widget.data())->text();
+    Field *f = field();
+    if (f && m_ds && m_ds->state() != DataSetState::Browse && !sameValue(f->value(), text))
+        write(text, true);
+    m_typing = false;
 }
 
 void FieldBinding::refresh()

@@ -1,8 +1,9 @@
 #pragma once
 // Data-aware widgets of the form pages: a binding ties one field of a dataset to a plain widget.
-// The widget shows the current row's value; what the user changes goes into the dataset's edit
-// buffer (edit() first); the widget follows the dataset's moves. Posting is the navigator's or
-// the window's.
+// The widget shows the current row's value (the edit buffer's while editing); what the user
+// changes goes into the buffer (edit() first); the widget follows the dataset's moves, cancels
+// and values set by code. Posting is the navigator's or the window's; a post takes the text
+// still being typed.
 //
 //     FieldBinding::bind(ds, "TITULO_DOCUMENTO", ui->ed_titulo);
 //     fillLookup(ui->cb_tipo, Q_tipos_documento, "codigo", "nombre");
@@ -43,6 +44,8 @@ private:
     FieldBinding(DataSet *dataSet, QString field, QWidget *widget, Kind kind);
 
     void connectWidget();
+    // The end of a line edit's typing (leaving it, or a post): its text is written in full.
+    void finishTyping();
     void show(const QVariant &value);
     // Puts a value the user gave into the edit buffer; a refusal shows its message and the
     // stored value again. `final` is false while the user is still typing.

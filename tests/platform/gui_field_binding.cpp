@@ -7,6 +7,7 @@
 #include "dataset/MemTable.h"
 #include "ui/EditorWidgets.h"
 #include "ui/FieldBinding.h"
+#include "ui/Navigator.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -270,4 +272,39 @@ TEST(FieldBinding, ReadOnlyFieldsAndBindingsOnlyShow)
     EXPECT_EQ(f.docs.state(), DataSetState::Browse);
     // Other widgets still edit.
     EXPECT_FALSE(f.costo->isReadOnly());
+}
+
+TEST(FieldBinding, FollowsTheNavigatorsCancelAndPost)
+{
+    ScriptedDialogsScope dialogs;
+    Ficha f;
+    Navigator nav(&f.docs, &f.page);
+    f.show();
+
+    f.titulo->setFocus();
+    QTest::keyClicks(f.titulo, " BIS");
+    EXPECT_EQ(f.docs.state(), DataSetState::Edit);
+    QTest::mouseClick(nav.button(Navigator::Cancel), Qt::LeftButton);
+    EXPECT_EQ(f.docs.state(), DataSetState::Browse);
+    EXPECT_EQ(f.titulo->text(), "MATRICULA 2025");
+
+    // A value set by code while editing shows at once.
+    QTest::mouseClick(nav.button(Navigator::Edit), Qt::LeftButton);
+    f.docs.field("ESTADO").setValue("POR VENCER");
+    EXPECT_EQ(f.estado->currentText(), "POR VENCER");
+
+    // The post takes what is being typed; the field keeps the focus meanwhile.
+    f.costo->setFocus();
+    f.costo->selectAll();
+    QTest::keyClicks(f.costo, "99.75");
+    QTest::mouseClick(nav.button(Navigator::Post), Qt::LeftButton);
+    EXPECT_TRUE(f.costo->hasFocus());
+    EXPECT_EQ(f.docs.state(), DataSetState::Browse);
+    EXPECT_EQ(f.stored("COSTO"), QVariant(99.75));
+    EXPECT_EQ(f.stored("ESTADO"), QVariant("POR VENCER"));
+    EXPECT_TRUE(dialogs->texts().isEmpty());
+
+    // Moving shows the next row.
+    QTest::mouseClick(nav.button(Navigator::Next), Qt::LeftButton);
+    EXPECT_EQ(f.titulo->text(), "SEGURO");
 }

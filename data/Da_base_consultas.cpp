@@ -381,6 +381,7 @@ void TDat_base::crear_consultas()
                        "INNER JOIN tipos_dispositivos ON dispositivos.TIPO_DISPOSITIVO = tipos_dispositivos.CODIGO "
                        "WHERE jornadas.inicio_jornada BETWEEN :fec_ini AND :fec_fin AND ")
             + kActivos);
+    Q_jornadas->addField(QStringLiteral("kms"), T::Float).setDisplayFormat(QStringLiteral("0.00"));
     Q_jornadas->addField(QStringLiteral("activa"), T::Integer);
     Q_jornadas->addLookup(QStringLiteral("NGRUPO"), T::String, 60, QStringLiteral("GRUPO"), Q_grupos,
                           QStringLiteral("codigo"), QStringLiteral("grupo"));
@@ -394,6 +395,7 @@ void TDat_base::crear_consultas()
                        "dispositivos.GRUPO, dispositivos.RENDIMIENTO_GALON, dispositivos.ID, dispositivos.HORAGALON "
                        "FROM kilometraje INNER JOIN dispositivos ON kilometraje.ID = dispositivos.ID WHERE ")
             + kActivos + QStringLiteral(" AND kilometraje.FECHA BETWEEN :fec_ini AND :fec_fin"));
+    Q_rep_kms_total->addField(QStringLiteral("KMS"), T::Float).setDisplayFormat(QStringLiteral("0.00"));
     Q_rep_kms_total->addField(QStringLiteral("FECHA"), T::Date);
     Q_rep_kms_total->addLookup(QStringLiteral("NGRUPO"), T::String, 60, QStringLiteral("GRUPO"), Q_grupos,
                                QStringLiteral("codigo"), QStringLiteral("grupo"));

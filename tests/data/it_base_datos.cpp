@@ -306,6 +306,7 @@ TEST_F(Datos, JornadasBuscanElConductorUnaVezPorFila)
     EXPECT_EQ(q->field("CONDUCTOR").asString(), "ANA PEREZ");
     EXPECT_DOUBLE_EQ(q->field("CONSUMO").asFloat(), 3.33);
     EXPECT_EQ(q->field("TIEMPO").asTime(), QTime(3, 1, 30));
+    EXPECT_EQ(q->field("kms").displayText(), "100.00");
     ASSERT_TRUE(q->locate("id", avlSinTag));
     EXPECT_EQ(q->field("CONDUCTOR").asString(), "-");
     EXPECT_TRUE(q->field("TIEMPO").isNull());

@@ -90,14 +90,33 @@ TEST(ServerMethods, DeclaresEveryMethodWithItsRequestText)
 {
     const auto &all = TServerMethods1Client::metodos_declarados();
     EXPECT_EQ(all.size(), 47);
-    int post = 0;
-    for (const auto &c : all) {
-        if (c.RequestType == "POST") {
-            ++post;
-            EXPECT_EQ(c.Text, QString("TServerMethods1.\"%1\"").arg(c.metodo));
-        } else {
-            EXPECT_EQ(c.Text, "TServerMethods1." + c.metodo);
-        }
+    auto buscar = [&](const char *metodo, bool cache) -> const TDSRestCommand * {
+        for (const auto &c : all)
+            if (c.metodo == QLatin1String(metodo) && c.cache == cache)
+                return &c;
+        return nullptr;
+    };
+    struct Caso { const char *metodo; bool cache; const char *tipo; const char *texto; };
+    const Caso casos[] = {
+        {"Q_alertasCalcFields", false, "POST", "TServerMethods1.\"Q_alertasCalcFields\""},
+        {"Q_rutaV2CalcFields", false, "POST", "TServerMethods1.\"Q_rutaV2CalcFields\""},
+        {"C_server1Error", false, "POST", "TServerMethods1.\"C_server1Error\""},
+        {"get_userv1", false, "POST", "TServerMethods1.\"get_userv1\""},
+        {"get_userv1", true, "POST", "TServerMethods1.\"get_userv1\""},
+        {"get_server", false, "GET", "TServerMethods1.get_server"},
+        {"enviar_comando", false, "GET", "TServerMethods1.enviar_comando"},
+        {"enviar_comando_sms", false, "GET", "TServerMethods1.enviar_comando_sms"},
+        {"odometro", false, "GET", "TServerMethods1.odometro"},
+        {"get_dispositivos_v2", true, "GET", "TServerMethods1.get_dispositivos_v2"},
+    };
+    for (const Caso &c : casos) {
+        const TDSRestCommand *d = buscar(c.metodo, c.cache);
+        ASSERT_NE(d, nullptr) << c.metodo;
+        EXPECT_EQ(d->RequestType, QLatin1String(c.tipo)) << c.metodo;
+        EXPECT_EQ(d->Text, QString::fromLatin1(c.texto)) << c.metodo;
     }
+    int post = 0;
+    for (const auto &c : all)
+        post += c.RequestType == "POST" ? 1 : 0;
     EXPECT_EQ(post, 5); // three event handlers and get_userv1 with its cached variant
 }

@@ -32,6 +32,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -295,7 +296,10 @@ TEST_F(Principal, UserWithoutControlsKeepsTheCommandButtonsOff)
     nuevoDispositivo(u, "camion", "X-1", -12.0, -77.0);
     ingresar(u.login, u.clave);
     ASSERT_TRUE(enPrincipal());
-    For_principal->tv_dispositivosFocusedRecordChanged();
+    For_principal->show();
+    QTreeView *tabla = For_principal->gr_dispositivos->tableView();
+    QTest::mouseClick(tabla->viewport(), Qt::LeftButton, {}, tabla->visualRect(tabla->model()->index(0, 0)).center());
+    EXPECT_EQ(For_principal->id_celda, Dat_base->VT_registro->field("ID").asString());
     for (const char *n : {"B_bloqueo", "B_desbloqueo", "B_seguros"})
         EXPECT_FALSE(For_principal->findChild<QPushButton *>(n)->isEnabled()) << n;
 }
@@ -321,14 +325,16 @@ TEST_F(Principal, SearchFiltersTheGridOnlyAndGroupsCount)
     nuevoDispositivo(u, "moto dos", "B-2", -12.01, -77.01);
     ingresar(u.login, u.clave);
     ASSERT_TRUE(enPrincipal());
-    For_principal->te_buscar_disp->setText("NORTE"); // found only in the group name
-    For_principal->btn_busqClick();
+    For_principal->show();
+    QTest::keyClicks(For_principal->te_buscar_disp, "NORTE"); // found only in the group name
+    QTest::mouseClick(For_principal->btn_busq, Qt::LeftButton);
     EXPECT_EQ(Dat_base->VT_dispositivos->recordCount(), 1);
     EXPECT_EQ(Dat_base->VT_dispositivos->field("DISPOSITIVO").asString(), "CAMION UNO - A-1");
     EXPECT_EQ(Dat_base->VT_registro->recordCount(), 2); // live rows and markers untouched
     EXPECT_EQ(For_principal->map->shapes()->markerCount(), 2);
-    For_principal->te_buscar_disp->setText("");
-    For_principal->btn_busqClick();
+    For_principal->te_buscar_disp->selectAll();
+    QTest::keyClick(For_principal->te_buscar_disp, Qt::Key_Delete);
+    QTest::keyClick(For_principal->te_buscar_disp, Qt::Key_Return);
     EXPECT_EQ(Dat_base->VT_dispositivos->recordCount(), 2);
 }
 

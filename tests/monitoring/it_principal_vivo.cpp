@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <mosquitto.h>
@@ -230,7 +231,8 @@ protected:
     {
         w->TE_user->setText(QStringLiteral("demo"));
         w->TE_pass->setText(QStringLiteral("Demo2025!"));
-        w->B_ingresarClick();
+        w->show();
+        QTest::mouseClick(w->B_ingresar, Qt::LeftButton);
         ASSERT_EQ(w->PC_principal->currentWidget(), w->Tab_principal) << dialogos->texts().join(" | ").toStdString();
     }
 
@@ -246,8 +248,8 @@ protected:
     // Focuses a device in the grid's dataset and lets the side panel gate the buttons.
     void enfocar(const QString &id)
     {
+        // The grid follows the cursor and the side panel follows the grid.
         ASSERT_TRUE(Dat_base->VT_dispositivos->locate(QStringLiteral("ID"), id)) << id.toStdString();
-        w->actualizar_panel_dispositivo();
     }
 
     DataSet &registro(const QString &id)
@@ -690,13 +692,31 @@ TEST_F(Principal, ComandosDelDispositivo)
         EXPECT_EQ(dialogos->shown()[0].title, "ADVERTENCIA");
     }
     {
-        SCOPED_TRACE("commands off for the device: no question");
+        SCOPED_TRACE("a device without engine block: the button is off");
         enfocar("864507031246127");
         m.servidor.limpiar();
         dialogos->clear();
-        w->B_bloqueoClick();
+        EXPECT_FALSE(w->B_bloqueo->isEnabled());
+        QTest::mouseClick(w->B_bloqueo, Qt::LeftButton);
+        EXPECT_TRUE(dialogos->texts().isEmpty());
+        EXPECT_TRUE(m.servidor.llamadas().isEmpty());
+    }
+    {
+        SCOPED_TRACE("commands off for the device: no question");
+        enfocar("864507031246010");
+        DataSet &d = *Dat_base->VT_dispositivos;
+        d.edit();
+        d.field("SMSCONTROL").setValue(false);
+        d.post();
+        m.servidor.limpiar();
+        dialogos->clear();
+        ASSERT_TRUE(w->B_bloqueo->isEnabled());
+        QTest::mouseClick(w->B_bloqueo, Qt::LeftButton);
         EXPECT_EQ(dialogos->texts(), QStringList{"COMANDOS DESHABILITADOS"});
         EXPECT_TRUE(m.servidor.llamadas().isEmpty());
+        d.edit();
+        d.field("SMSCONTROL").setValue(true);
+        d.post();
     }
     {
         SCOPED_TRACE("a server failure is shown");

@@ -1573,10 +1573,12 @@ void GridView::onCurrentChanged(const QModelIndex &current)
 }
 
 namespace {
-// The open cell editor of a view: the child of its viewport that holds the focus, else a shown
-// child of the viewport.
+// The open cell editor of a view: the current cell's, else the child of its viewport that holds
+// the focus, else a shown child of the viewport.
 QWidget *openEditor(QAbstractItemView *view)
 {
+    if (QWidget *e = view->indexWidget(view->currentIndex()))
+        return e;
     QWidget *w = QApplication::focusWidget();
     while (w && w->parentWidget() != view->viewport())
         w = w->parentWidget();
@@ -1636,7 +1638,9 @@ void GridView::closeEditors()
 
 void GridView::setCurrentSourceRow(int sourceRow)
 {
-    const QModelIndex idx = viewIndexOf(sourceRow);
+    // The focused column stays when the row changes.
+    const QModelIndex was = sourceIndex(m_table->selectionModel() ? m_table->selectionModel()->currentIndex() : QModelIndex());
+    const QModelIndex idx = viewIndexOf(sourceRow, was.isValid() && !isGroupColumn(was.column()) ? was.column() : -1);
     if (!idx.isValid()) {
         if (sourceRow < 0 && m_currentRow >= 0) {
             m_table->selectionModel()->clearCurrentIndex();
@@ -1675,7 +1679,9 @@ void GridView::setFollowsCursor(bool follow)
 
 void GridView::followCursor(int row)
 {
-    if (row < 0 || row == m_currentRow)
+    // The grid moving the cursor itself hears the moves on the way (a post, a dropped new row);
+    // where the cursor ends is followed afterwards.
+    if (m_movingCursor || row < 0 || row == m_currentRow)
         return;
     if (!m_source || row >= m_source->rowCount())
         return;
@@ -1689,7 +1695,9 @@ void GridView::currentMoved(int sourceRow)
 {
     auto *model = m_followsCursor ? qobject_cast<DataSetModel *>(m_source) : nullptr;
     if (model && sourceRow >= 0 && model->currentRow() != sourceRow) {
+        m_movingCursor = true;
         Guard::run([&] { model->setCurrentRow(sourceRow); });
+        m_movingCursor = false;
         const int at = model->currentRow();
         if (at != sourceRow) {
             // The dataset stayed where it was (or a new row it dropped moved the rows): so does

@@ -244,6 +244,7 @@ private:
     int m_currentRow = -1;
     QPersistentModelIndex m_currentIndex; // source index of the current row
     bool m_followsCursor = false;
+    bool m_movingCursor = false;
     QMetaObject::Connection m_cursorLink;
     QSet<QString> m_collapsed;
     QList<QPersistentModelIndex> m_savedSelection;

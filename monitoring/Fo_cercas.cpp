@@ -64,6 +64,14 @@ protected:
     }
 };
 
+// A polygon's outline: a thin black line, not a stroke of its own colour.
+void contorno_negro(MapPolygon *p)
+{
+    p->setWidth(0);
+    p->setBorderColor(0x000000);
+    p->setBorderWidth(1);
+}
+
 bool editandoFila(const DataSet &d)
 {
     return d.state() == DataSetState::Edit || d.state() == DataSetState::Insert;
@@ -340,7 +348,7 @@ void TFor_cercas::asignar_poligono()
             } else {
                 tcerca = map->shapes()->addPolygon(camino);
                 tcerca->setFillColor(color);
-                tcerca->setBorderColor(0x000000);
+                contorno_negro(tcerca);
                 forma = tcerca;
             }
             if (forma->pointCount() > 0) {
@@ -376,6 +384,7 @@ void TFor_cercas::mapMapClick(double lat, double lon)
         } else {
             if (g->polygons().isEmpty()) {
                 tcerca = g->addPolygon();
+                contorno_negro(tcerca);
                 tcerca->setVisible(true);
                 tcerca->setEditable(true);
             } else if (!tcerca) {
@@ -405,6 +414,7 @@ void TFor_cercas::Q_cercastipoChange()
                 truta->setColor(quint32(color.asLargeInt()));
         } else {
             tcerca = map->shapes()->addPolygon();
+            contorno_negro(tcerca);
             tcerca->setEditable(true);
             if (!color.isNull())
                 tcerca->setFillColor(quint32(color.asLargeInt()));

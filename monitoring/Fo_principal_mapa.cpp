@@ -293,6 +293,8 @@ void TFor_principal::crear_capa_poligonos()
                 MapPolygon *poligono = base->addPolygon(camino);
                 poligono->setFillColor(color);
                 poligono->setFillOpacity(opacidad);
+                // The outline is the black border alone (no stroke of the polygon's own colour).
+                poligono->setWidth(0);
                 poligono->setBorderColor(0x000000);
                 p = poligono;
             }

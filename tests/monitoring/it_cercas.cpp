@@ -328,8 +328,10 @@ TEST_F(Cercas, MainMapLayerFollowsRowsAndTheGeofenceSwitch)
     EXPECT_EQ(p->hint(), "POLIGONO");
     EXPECT_EQ(p->fillColor(), 0x00FF00u);
     EXPECT_EQ(p->fillOpacity(), 35);
+    // A thin black outline.
     EXPECT_EQ(p->borderColor(), 0u);
     EXPECT_EQ(p->borderWidth(), 1);
+    EXPECT_EQ(p->width(), 0);
     MapPolyline *l = g->polylines().first();
     EXPECT_EQ(l->hint(), "RUTA");
     EXPECT_EQ(l->color(), 0x800000u);

@@ -64,8 +64,8 @@ TFor_dispositivosSUP::TFor_dispositivosSUP(QWidget *parent) : QDialog(parent)
 
 TFor_dispositivosSUP::~TFor_dispositivosSUP()
 {
-    cxGrid1->setModel(nullptr);
-    cxGrid2->setModel(nullptr);
+    delete cxGrid1; // before the models it shows
+    delete cxGrid2; // before the models it shows
 }
 
 void TFor_dispositivosSUP::inicializar(qint64 principal, qint64 copia)

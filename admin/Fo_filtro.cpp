@@ -99,8 +99,8 @@ TFor_filtro::TFor_filtro(QWidget *parent) : QDialog(parent)
 
 TFor_filtro::~TFor_filtro()
 {
-    cxGrid1->setModel(nullptr);
-    cxGrid2->setModel(nullptr);
+    delete cxGrid1; // before the models it shows
+    delete cxGrid2; // before the models it shows
 }
 
 void TFor_filtro::showEvent(QShowEvent *event)

@@ -94,7 +94,7 @@ TFor_filtro_dispositivos::TFor_filtro_dispositivos(QWidget *parent) : QDialog(pa
 
 TFor_filtro_dispositivos::~TFor_filtro_dispositivos()
 {
-    cxGrid1->setModel(nullptr);
+    delete cxGrid1; // before the models it shows
 }
 
 void TFor_filtro_dispositivos::Button1Click()

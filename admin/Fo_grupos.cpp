@@ -99,8 +99,8 @@ TFor_grupos::TFor_grupos(QWidget *parent) : QDialog(parent)
 
 TFor_grupos::~TFor_grupos()
 {
-    cxGrid1->setModel(nullptr);
-    cxGrid2->setModel(nullptr);
+    delete cxGrid1; // before the models it shows
+    delete cxGrid2; // before the models it shows
 }
 
 void TFor_grupos::done(int result)

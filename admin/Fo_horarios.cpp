@@ -65,5 +65,5 @@ TFor_horarios::TFor_horarios(QWidget *parent) : QWidget(parent, Qt::Window)
 
 TFor_horarios::~TFor_horarios()
 {
-    cxGrid1->setModel(nullptr);
+    delete cxGrid1; // before the models it shows
 }

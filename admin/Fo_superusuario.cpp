@@ -137,7 +137,7 @@ TFor_superusuario::TFor_superusuario(QWidget *parent) : QDialog(parent)
 
 TFor_superusuario::~TFor_superusuario()
 {
-    cxGrid2->setModel(nullptr);
+    delete cxGrid2; // before the models it shows
 }
 
 void TFor_superusuario::inicializar(qint64 codigo)

@@ -140,6 +140,12 @@ TFor_superusuario::~TFor_superusuario()
     delete cxGrid2; // before the models it shows
 }
 
+void TFor_superusuario::done(int result)
+{
+    if (Guard::run([] { Dat_consultasSUP->Q_usuarios_creados->checkBrowseMode(); }))
+        QDialog::done(result);
+}
+
 void TFor_superusuario::inicializar(qint64 codigo)
 {
     usuario = codigo;

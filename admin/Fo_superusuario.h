@@ -22,6 +22,10 @@ public:
     // The counters line, from the rows of the list (zeros while it is closed).
     void ActualizarEstado();
 
+    // A pending edit of a created user is saved before the window closes; a refused one keeps it
+    // open.
+    void done(int result) override;
+
     // The super-user's code.
     qint64 usuario = 0;
 

@@ -230,6 +230,24 @@ TEST_F(FoSuperusuario, LoginDeOtroUsuarioRechazado)
     EXPECT_EQ(e.filas("SELECT COUNT(*) FROM usuarios WHERE COD_SUPERUSUARIO = :c", e.cuenta.codigo).value(0).toInt(), 0);
 }
 
+TEST_F(FoSuperusuario, CerrarGuardaLoEscrito)
+{
+    const QString login = unico("cierre");
+    abrir([&](TFor_superusuario &w) {
+        QTest::mouseClick(w.nav_usuarios->button(Navigator::Insert), Qt::LeftButton);
+        QApplication::processEvents();
+        const int r = Dat_consultasSUP->Q_usuarios_creados->insertPosition();
+        escribir(w.cxGrid2, r, "USUARIO", login);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(e.m.admin->scalar("SELECT COUNT(*) FROM usuarios WHERE USUARIO = :u AND COD_SUPERUSUARIO = :s",
+                                {{"u", login}, {"s", e.cuenta.codigo}})
+                  .toInt(),
+              1);
+}
+
 TEST_F(FoSuperusuario, CompartirYRetirarDispositivos)
 {
     const QString p = unico("D");

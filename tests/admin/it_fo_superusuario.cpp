@@ -6,6 +6,7 @@
 #include "../monitoring/DemoSandbox.h"
 #include "Da_base.h"
 #include "Fo_dispositivosSUP.h"
+#include "Fo_horarios_usuarios.h"
 #include "Fo_superusuario.h"
 #include "Lanzadores_admin.h"
 #include "dataset/DataSetModel.h"
@@ -15,6 +16,8 @@
 #include "ui/RegisterStatus.h"
 
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -246,6 +249,38 @@ TEST_F(FoSuperusuario, CerrarGuardaLoEscrito)
                                 {{"u", login}, {"s", e.cuenta.codigo}})
                   .toInt(),
               1);
+}
+
+TEST_F(FoSuperusuario, HorariosDeEntradaDesdeElMenuDeLaLista)
+{
+    e.creado(unico("hor"));
+    bool visto = false;
+    abrir([&](TFor_superusuario &w) {
+        GridView *g = w.cxGrid2;
+        // A right click: the press, then the context-menu event the platform sends with it.
+        QWidget *vista = g->tableView()->viewport();
+        const QPoint p = celda(g, 0, "DESCRIPCION").center();
+        QTest::mouseClick(vista, Qt::RightButton, {}, p);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, p, vista->mapToGlobal(p));
+        QApplication::sendEvent(vista, &menu);
+        QApplication::processEvents();
+        ASSERT_TRUE(w.pm_usuarios->isVisible());
+        QAction *horarios = w.pm_usuarios->actions().value(0);
+        ASSERT_NE(horarios, nullptr);
+        EXPECT_EQ(horarios->text(), "Horarios de entrada");
+        enModal([&](QWidget *d) {
+            visto = true;
+            EXPECT_EQ(d->windowTitle(), "ORARIOS");
+            QStringList titulos;
+            for (const GridColumn &c : For_horarios_usuarios->cxGrid1->columns())
+                titulos << c.title();
+            EXPECT_EQ(titulos, QStringList({"DIA", "INICIO", "FIN"}));
+            EXPECT_EQ(For_horarios_usuarios->cxGrid1->rowCount(), 0) << "bound to no rows";
+        });
+        QTest::mouseClick(w.pm_usuarios, Qt::LeftButton, {}, w.pm_usuarios->actionGeometry(horarios).center());
+        QApplication::processEvents();
+    });
+    EXPECT_TRUE(visto);
 }
 
 TEST_F(FoSuperusuario, CompartirYRetirarDispositivos)

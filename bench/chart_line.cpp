@@ -1,6 +1,7 @@
-// A date-axis line chart bound to a memory table, drawn into an image: 1 000 000 points against
-// 5 000. Each frame moves the visible range a little, so the series is thinned again before it is
-// drawn (as a zoom or a resize would). The last line gives the ratio of the two frame times.
+// A date-axis line chart bound to a memory table, drawn into an image: a week of speeds taken as
+// 1 000 000 points against the same week as 5 000. Each frame moves the visible range a little,
+// so the series is thinned again before it is drawn (as a zoom or a resize would). The last line
+// gives the ratio of the two frame times.
 #include "chart/ChartThinning.h"
 #include "chart/ChartView.h"
 #include "dataset/MemTable.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -20,6 +22,15 @@
 namespace {
 
 constexpr QSize kSize(1200, 400);
+
+// Speed at a moment of a week of driving: slow swings, a shorter wave and noise; the same curve
+// whatever the number of points taken from it.
+double speed(double seconds, long long i)
+{
+    const double pi = 3.14159265358979;
+    const double noise = double((i * 7919LL) % 13) - 6;
+    return std::max(0.0, 55 + 35 * std::sin(2 * pi * seconds / 10800) + 15 * std::sin(2 * pi * seconds / 420) + noise);
+}
 
 std::unique_ptr<MemTable> history(int rows)
 {
@@ -29,10 +40,9 @@ std::unique_ptr<MemTable> history(int rows)
     t->open();
     t->disableControls();
     const QDateTime d0(QDate(2025, 1, 1), QTime(0, 0));
-    // A week of speeds, whatever the number of points.
     const double step = 7 * 86400.0 / rows;
     for (int i = 0; i < rows; ++i)
-        t->appendRecord({d0.addMSecs(qint64(i * step * 1000)), double((i * 7919LL) % 121)});
+        t->appendRecord({d0.addMSecs(qint64(i * step * 1000)), speed(i * step, i)});
     t->enableControls();
     return t;
 }
@@ -90,7 +100,7 @@ void BM_ThinningOnly(benchmark::State &state)
     std::vector<double> xs(static_cast<size_t>(rows)), ys(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) {
         xs[size_t(i)] = i * (7 * 86400000.0 / rows);
-        ys[size_t(i)] = double((i * 7919LL) % 121);
+        ys[size_t(i)] = speed(xs[size_t(i)] / 1000, i);
     }
     const ChartThinning::Series series(std::move(xs), std::move(ys));
     double shift = 0;

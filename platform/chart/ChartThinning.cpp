@@ -82,8 +82,7 @@ ChartThinning::Series::Series(std::vector<double> xs, std::vector<double> ys) : 
     if (!m_ascending)
         return;
     const size_t blocks = n / kBlock;
-    m_blockLo.resize(blocks);
-    m_blockHi.resize(blocks);
+    m_blocks.resize(blocks);
     for (size_t b = 0; b < blocks; ++b) {
         int lo = int(b * kBlock), hi = lo;
         for (int i = lo + 1; i < int((b + 1) * kBlock); ++i) {
@@ -92,8 +91,7 @@ ChartThinning::Series::Series(std::vector<double> xs, std::vector<double> ys) : 
             if (m_ys[size_t(i)] > m_ys[size_t(hi)])
                 hi = i;
         }
-        m_blockLo[b] = lo;
-        m_blockHi[b] = hi;
+        m_blocks[b] = Block{lo, hi, m_ys[size_t(lo)], m_ys[size_t(hi)]};
     }
 }
 
@@ -101,21 +99,31 @@ void ChartThinning::Series::extremes(int from, int to, int &lo, int &hi) const
 {
     const double *ys = m_ys.data();
     lo = hi = from;
+    double low = ys[from], high = low;
     auto visit = [&](int i) {
-        if (ys[i] < ys[lo])
+        const double y = ys[i];
+        if (y < low) {
+            low = y;
             lo = i;
-        if (ys[i] > ys[hi])
+        }
+        if (y > high) {
+            high = y;
             hi = i;
+        }
     };
     int i = from + 1;
     for (; i < to && i % kBlock != 0; ++i)
         visit(i);
     for (; i + kBlock <= to; i += kBlock) {
-        const int b = i / kBlock;
-        if (ys[m_blockLo[size_t(b)]] < ys[lo])
-            lo = m_blockLo[size_t(b)];
-        if (ys[m_blockHi[size_t(b)]] > ys[hi])
-            hi = m_blockHi[size_t(b)];
+        const Block &b = m_blocks[size_t(i / kBlock)];
+        if (b.low < low) {
+            low = b.low;
+            lo = b.lo;
+        }
+        if (b.high > high) {
+            high = b.high;
+            hi = b.hi;
+        }
     }
     for (; i < to; ++i)
         visit(i);

@@ -36,8 +36,12 @@ private:
     std::vector<double> m_xs;
     std::vector<double> m_ys;
     bool m_ascending = true;
-    std::vector<int> m_blockLo; // first lowest and highest point of each block
-    std::vector<int> m_blockHi;
+    // The first lowest and highest point of each block of points, with their values.
+    struct Block {
+        int lo, hi;
+        double low, high;
+    };
+    std::vector<Block> m_blocks;
 };
 
 } // namespace ChartThinning

@@ -12,21 +12,23 @@
 #include "dTesviCore.h"
 #include "dataset/Connection.h"
 #include "dataset/SqlQuery.h"
+#include "grid/GridView.h"
 #include "ui/Dialogs.h"
+#include "ui/Guard.h"
 
 #include <QAction>
 #include <QPushButton>
+#include <QTreeView>
 
 void TFor_principal::construir_comandos()
 {
-    connect(B_bloqueo, &QPushButton::clicked, this,
-            &TFor_principal::B_bloqueoClick);
-    connect(B_desbloqueo, &QPushButton::clicked, this,
-            &TFor_principal::B_desbloqueoClick);
-    connect(B_seguros, &QPushButton::clicked, this,
-            &TFor_principal::B_segurosClick);
-    connect(accion(QStringLiteral("ReiniciarDispositivo1")), &QAction::triggered, this,
-            &TFor_principal::ReiniciarDispositivo1Click);
+    // Each command waits for the application server with its own button off; the window and the
+    // live feed go on meanwhile.
+    Guard::connectBusy(B_bloqueo, &QPushButton::clicked, B_bloqueo, this, [this] { B_bloqueoClick(); });
+    Guard::connectBusy(B_desbloqueo, &QPushButton::clicked, B_desbloqueo, this, [this] { B_desbloqueoClick(); });
+    Guard::connectBusy(B_seguros, &QPushButton::clicked, B_seguros, this, [this] { B_segurosClick(); });
+    Guard::connect(accion(QStringLiteral("ReiniciarDispositivo1")), &QAction::triggered, this,
+                   [this] { ReiniciarDispositivo1Click(); });
     // "ACTUALIZAR POSICION" (Pedirposicin1) does nothing.
 }
 
@@ -41,6 +43,12 @@ void TFor_principal::enviar_comando_boton(const QString &campo)
     DataSet &d = *Dat_base->VT_dispositivos;
     if (!d.active() || d.isEmpty())
         return;
+    // A group heading is highlighted: no device is chosen.
+    const QModelIndex actual = gr_dispositivos->tableView()->currentIndex();
+    if (gr_dispositivos->grouped() && gr_dispositivos->groupModel()->isGroup(actual)) {
+        Dialogs::information(QStringLiteral("SELECCIONE UN DISPOSITIVO"));
+        return;
+    }
     if (!d.field(QStringLiteral("SMSCONTROL")).asBoolean()) {
         Dialogs::information(QStringLiteral("COMANDOS DESHABILITADOS"));
         return;

@@ -489,3 +489,23 @@ TEST_F(Principal, FleetCountersAndStaleIcons)
         cambiados += m->marker(i)->iconFile().startsWith("x") ? 0 : 1;
     EXPECT_EQ(cambiados, 1);
 }
+
+TEST_F(Principal, ACommandWithAGroupHeadingHighlightedIsRefused)
+{
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "camion norte", "ABC-101", -12.05, -77.04);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    For_principal->show();
+    GridView *g = For_principal->gr_dispositivos;
+    ASSERT_TRUE(g->grouped());
+    QTreeView *tabla = g->tableView();
+    const QModelIndex grupo = tabla->model()->index(0, 0);
+    ASSERT_TRUE(g->groupModel()->isGroup(grupo));
+    QTest::mouseClick(tabla->viewport(), Qt::LeftButton, {}, tabla->visualRect(grupo).center());
+    ASSERT_TRUE(For_principal->B_bloqueo->isEnabled());
+    dialogos->clear();
+    QTest::mouseClick(For_principal->B_bloqueo, Qt::LeftButton);
+    EXPECT_EQ(dialogos->texts(), QStringList{"SELECCIONE UN DISPOSITIVO"});
+    EXPECT_TRUE(servidor.llamadas().isEmpty() || servidor.llamadas().last().metodo != "enviar_comando");
+}

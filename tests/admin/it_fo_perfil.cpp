@@ -19,6 +19,7 @@
 #include "ui/Navigator.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QLabel>
@@ -327,6 +328,51 @@ TEST_F(FoPerfil, IconosDelGrupoMostrado)
     // Afterwards the main window loads its devices again and rebuilds their layer.
     EXPECT_EQ(e.principal.recargas, 1);
     EXPECT_TRUE(e.principal.capas.contains(MapaCapa::Dispositivos));
+}
+
+TEST_F(FoPerfil, GrupoDeUnDispositivo)
+{
+    const qint64 g1 = e.m.insertar("INSERT INTO grupos (usuario, grupo, color) VALUES (:u, 'NORTE', 0)",
+                                   {{"u", e.cuenta.codigo}});
+    const qint64 g2 = e.m.insertar("INSERT INTO grupos (usuario, grupo, color) VALUES (:u, 'SUR', 0)",
+                                   {{"u", e.cuenta.codigo}});
+    const QString id = unico("G");
+    const qint64 tipo = e.m.insertar("INSERT INTO tipos_dispositivos (DESCRIPCION) VALUES ('IT ADMIN')");
+    const std::shared_ptr<void> borrarTipo(nullptr, [&](void *) {
+        e.m.admin->execute("DELETE FROM tipos_dispositivos WHERE CODIGO = :t", {{"t", tipo}});
+    });
+    e.dispositivo(e.cuenta.codigo, id, 0,
+                  {{"DESCRIPCION", "FURGON 7"}, {"ID_MAIL", "XYZ-1"}, {"GRUPO", g1}, {"TIPO_DISPOSITIVO", tipo}});
+    Dat_base->abrir_catalogos();
+    // The device list the main window opened at sign-in.
+    Dat_base->Q_dispositivos->close();
+    Dat_base->Q_dispositivos->param("usuario").setValue(e.cuenta.codigo);
+    Dat_base->Q_dispositivos->open();
+    auto grupo = [&] {
+        return e.m.admin->scalar("SELECT GRUPO FROM dispositivos WHERE ID = :i", {{"i", id}}).toLongLong();
+    };
+    abrir("Agrupaciondedispositivos1", [&](QWidget *) {
+        TFor_grupos &w = *For_grupos;
+        for (Navigator::Button b : {Navigator::Insert, Navigator::Append, Navigator::Delete})
+            EXPECT_FALSE(w.nav_dispositivos->isButtonVisible(b));
+        GridView *g = w.cxGrid2;
+        const int r = fila(g, "NDISPOSITIVO", "FURGON 7 XYZ-1");
+        ASSERT_GE(r, 0);
+        EXPECT_EQ(g->cellText(r, *g->column("GRUPO")), "NORTE");
+        clic(g, r, "GRUPO");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QApplication::processEvents();
+        auto *lista = qobject_cast<QComboBox *>(QApplication::focusWidget());
+        ASSERT_NE(lista, nullptr);
+        EXPECT_EQ(lista->currentText(), "NORTE");
+        QTest::keyClick(lista, Qt::Key_Down);
+        QApplication::processEvents();
+        EXPECT_EQ(g->cellText(r, *g->column("GRUPO")), "SUR");
+        EXPECT_EQ(grupo(), g1) << "not saved before the post";
+        QTest::mouseClick(w.nav_dispositivos->button(Navigator::Post), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(grupo(), g2);
+    });
 }
 
 TEST_F(FoPerfil, BusquedaCentraSoloEnModoVisualizar)

@@ -739,8 +739,11 @@ void GridView::setModel(QAbstractItemModel *model)
     applyFilterGroups();
     attachViewModel();
     applySearch();
-    if (m_followsCursor)
-        setFollowsCursor(true);
+    if (m_dataSetModel) {
+        connect(m_dataSetModel, &DataSetModel::currentRowChanged, this, &GridView::followCursor);
+        if (followsCursor())
+            followCursor(m_dataSetModel->currentRow());
+    }
 }
 
 void GridView::setColumns(const QList<GridColumn> &columns)
@@ -1669,19 +1672,21 @@ void GridView::setCurrentSourceRow(int sourceRow)
 void GridView::setFollowsCursor(bool follow)
 {
     m_followsCursor = follow;
-    QObject::disconnect(m_cursorLink);
-    auto *model = qobject_cast<DataSetModel *>(m_source);
-    if (!follow || !model)
-        return;
-    m_cursorLink = connect(model, &DataSetModel::currentRowChanged, this, &GridView::followCursor);
-    followCursor(model->currentRow());
+    if (m_dataSetModel && followsCursor())
+        followCursor(m_dataSetModel->currentRow());
+}
+
+bool GridView::followsCursor() const
+{
+    // A grid that buffers a row's edits posts them by its row changes: it always follows.
+    return m_dataSetModel && (m_followsCursor || !m_dataSetModel->autoPost());
 }
 
 void GridView::followCursor(int row)
 {
     // The grid moving the cursor itself hears the moves on the way (a post, a dropped new row);
     // where the cursor ends is followed afterwards.
-    if (m_movingCursor || row < 0 || row == m_currentRow)
+    if (m_movingCursor || !followsCursor() || row < 0 || row == m_currentRow)
         return;
     if (!m_source || row >= m_source->rowCount())
         return;
@@ -1693,7 +1698,7 @@ void GridView::followCursor(int row)
 
 void GridView::currentMoved(int sourceRow)
 {
-    auto *model = m_followsCursor ? qobject_cast<DataSetModel *>(m_source) : nullptr;
+    DataSetModel *model = followsCursor() ? m_dataSetModel : nullptr;
     if (model && sourceRow >= 0 && model->currentRow() != sourceRow) {
         m_movingCursor = true;
         Guard::run([&] { model->setCurrentRow(sourceRow); });
@@ -1703,7 +1708,7 @@ void GridView::currentMoved(int sourceRow)
             // The dataset stayed where it was (or a new row it dropped moved the rows): so does
             // the focus, once this change is over; the row it goes to is the one signalled.
             QTimer::singleShot(0, this, [this, model = QPointer<DataSetModel>(model)] {
-                if (model && model == m_source && m_followsCursor)
+                if (model && model == m_source && followsCursor())
                     followCursor(model->currentRow());
             });
             return;

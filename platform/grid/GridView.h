@@ -144,9 +144,10 @@ public:
     // move of the cursor (a locate, a walk, enableControls after a walk under disableControls)
     // focuses its row, and the row the user or the window focuses becomes the current row before
     // currentRowChanged is emitted. A move the dataset refuses (a post that fails on leaving an
-    // edited row) shows its message and the focus goes back to the dataset's row.
+    // edited row) shows its message and the focus goes back to the dataset's row. A dataset
+    // model without automatic posting is always followed (its row changes post).
     void setFollowsCursor(bool follow);
-    bool followsCursor() const { return m_followsCursor; }
+    bool followsCursor() const;
     QList<int> selectedSourceRows() const;
     void selectSourceRows(const QList<int> &sourceRows);
 
@@ -245,7 +246,6 @@ private:
     QPersistentModelIndex m_currentIndex; // source index of the current row
     bool m_followsCursor = false;
     bool m_movingCursor = false;
-    QMetaObject::Connection m_cursorLink;
     QSet<QString> m_collapsed;
     QList<QPersistentModelIndex> m_savedSelection;
     bool m_restoring = false;

@@ -48,7 +48,6 @@ struct Window {
         grid->setModel(&model);
         grid->setColumns({GridColumn("ID", "CODIGO", 80), GridColumn("GRUPO", "NOMBRE DE GRUPO", 160)});
         grid->setEditable(true);
-        grid->setFollowsCursor(true);
         layout->addWidget(nav);
         layout->addWidget(grid);
         window.resize(400, 300);

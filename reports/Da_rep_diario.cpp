@@ -22,7 +22,8 @@ const QString kFormatoDia = QStringLiteral("dd/MM/yyyy");
 // one device are taken in time order (FECHA, then CODIGO, so equal times keep one order); the
 // previous row is the previous row of the same window. A stop is a run of rows below 2 km/h;
 // its minutes are the whole minutes between its consecutive rows, summed; it counts when it
-// reaches :minutos and ended before the device's last row of the window.
+// reaches :minutos and ended before the device's last row of the window. The user's devices are
+// read first and each one's rows of the window through the history's (device, time) index.
 const char *const kSqlAgregado = R"SQL(
 WITH base AS (
   SELECT d.ID, h.CODIGO, h.FECHA, h.VELOCIDAD, h.ESTADO, h.RECORRIDO, h.LAT, h.LON,
@@ -32,8 +33,8 @@ WITH base AS (
          LAG(h.VELOCIDAD) OVER w AS prev_vel,
          ROW_NUMBER() OVER (PARTITION BY d.ID, (h.LAT <> 0 OR h.LON <> 0)
                             ORDER BY h.FECHA DESC, h.CODIGO DESC) AS rn_desc
-  FROM historial h
-  INNER JOIN dispositivos d ON h.ID_DISPOSITIVO = d.ID
+  FROM dispositivos d
+  STRAIGHT_JOIN historial h ON h.ID_DISPOSITIVO = d.ID
   WHERE h.FECHA BETWEEN :fec_ini AND :fec_fin
     AND d.USUARIO = :usuario AND d.ACTIVO = 1 AND d.ACTIVO_RENOVACION = 1
   WINDOW w AS (PARTITION BY d.ID ORDER BY h.FECHA, h.CODIGO)

@@ -11,6 +11,7 @@
 #include "ddevexpress.h"
 #include "grid/GridPrinter.h"
 #include "grid/GridView.h"
+#include "print/PanelPrinter.h"
 #include "ui/Guard.h"
 #include "ui/Navigator.h"
 
@@ -360,7 +361,13 @@ void TFor_reportes::crear_obd_vehiculos()
         m_consultar << bt_vehiculos_consultar;
         Guard::connect(bt_vehiculos_consultar, &QPushButton::clicked, this,
                        [this] { consultar([this] { consultar_vehiculos(); }); });
-        conectar_salidas(this, bt_vehiculos_exportar, bt_vehiculos_imprimir, grd_vehiculos, false);
+        // EXPORTAR writes the grid; IMPRIMIR prints the whole tab, the grid in full.
+        conectar_salidas(this, bt_vehiculos_exportar, nullptr, grd_vehiculos, false);
+        Guard::connect(bt_vehiculos_imprimir, &QPushButton::clicked, this, [this] {
+            PageSetup setup = PageSetup::report();
+            setup.title = t("VEHICULOS");
+            PanelPrinter::preview(tab_vehiculos, setup, true, this);
+        });
     }
 }
 

@@ -19,6 +19,7 @@
 #include "ddevexpress.h"
 #include "grid/GridPrinter.h"
 #include "grid/GridView.h"
+#include "print/PrintPreview.h"
 #include "ui/Launcher.h"
 #include "ui/Navigator.h"
 #include "chart/ChartView.h"
@@ -33,6 +34,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -59,7 +61,9 @@ wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb.active
 rows = [[(c.value.isoformat() if isinstance(c.value, (datetime.datetime, datetime.date)) else c.value)
          for c in row] for row in ws.iter_rows()]
-print(json.dumps({'rows': rows, 'images': len(ws._images)}, default=str))
+import zipfile
+media = [n for n in zipfile.ZipFile(sys.argv[1]).namelist() if n.startswith('xl/media/')]
+print(json.dumps({'rows': rows, 'images': len(media)}, default=str))
 )PY";
 
 // The spreadsheet as rows of texts.
@@ -561,6 +565,35 @@ TEST_F(VentanaReportes, ReportTabsOverTheMainDataModule)
         EXPECT_EQ(l.filas[0].last(), QStringLiteral("FOTO"));
         EXPECT_EQ(l.filas[1].first(), QStringLiteral("ANA ROJAS"));
         EXPECT_EQ(l.filas[1][1], QStringLiteral("O+"));
+        EXPECT_EQ(l.imagenes, 1) << "the photo goes with the row";
+
+        // Its IMPRIMIR prints the whole tab: the buttons above and the grid in full.
+        QList<PrintPreview::Request> vistas;
+        PrintPreview::setHandler([&](const PrintPreview::Request &r) { vistas << r; });
+        QTest::mouseClick(w->bt_vehiculos_imprimir, Qt::LeftButton);
+        PrintPreview::setHandler({});
+        ASSERT_EQ(vistas.size(), 1);
+        EXPECT_EQ(vistas[0].setup.orientation, QPageLayout::Landscape);
+        EXPECT_EQ(vistas[0].setup.paper, PaperSize::A4);
+        EXPECT_DOUBLE_EQ(vistas[0].setup.marginsMm.left(), 12.7);
+        const QString pdf = carpeta.filePath(QStringLiteral("vehiculos.pdf"));
+        {
+            QPrinter impresora(QPrinter::HighResolution);
+            impresora.setOutputFormat(QPrinter::PdfFormat);
+            impresora.setOutputFileName(pdf);
+            vistas[0].setup.apply(impresora);
+            vistas[0].render(impresora);
+        }
+        QProcess texto;
+        texto.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        texto.waitForFinished(30000);
+        const QString paginas = QString::fromUtf8(texto.readAllStandardOutput());
+        EXPECT_TRUE(paginas.contains(QStringLiteral("ANA ROJAS"))) << paginas.toStdString();
+        QProcess imagenes;
+        imagenes.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        imagenes.waitForFinished(30000);
+        EXPECT_GE(QString::fromUtf8(imagenes.readAllStandardOutput()).count(QLatin1Char('\n')), 3)
+            << "the photo among the pictures";
 
         EXPECT_EQ(impresiones, (QList<QPair<QString, bool>>{{QStringLiteral("grd_rinfracciones"), true},
                                                             {QStringLiteral("grd_kms"), true}}));

@@ -8,7 +8,11 @@
 #include "ddevexpress.h"
 #include "grid/GridView.h"
 #include "ui/FileDialogs.h"
+#include "ui/EditorWidgets.h"
+#include "ui/Editors.h"
+#include "ui/FieldBinding.h"
 #include "ui/Guard.h"
+#include "ui/Navigator.h"
 #include "ui/RegisterStatus.h"
 
 #include <QApplication>
@@ -43,6 +47,13 @@ GridColumn casilla(const char *campo, const char *titulo)
 {
     GridColumn c = columna(campo, titulo, 80);
     c.kind = GridColumnKind::CheckBox;
+    return c;
+}
+
+GridColumn fija(const char *campo, const char *titulo, int ancho = 0, const char *formato = "")
+{
+    GridColumn c = columna(campo, titulo, ancho, formato);
+    c.readOnly = true;
     return c;
 }
 
@@ -140,15 +151,24 @@ void TFor_mantenimientos::construir()
     Guard::connect(bt_ayuda, &QPushButton::clicked, this, [this] { bt_ayudaClick(); });
 }
 
-GridView *TFor_mantenimientos::grilla(const QString &nombre, DataSet *ds, QWidget *parent)
+GridView *TFor_mantenimientos::grilla(const QString &nombre, DataSet *ds, QWidget *parent, bool editable)
 {
     auto *g = new GridView(parent);
     g->setObjectName(nombre);
     // The model belongs to the window: the grid is gone before its model goes.
     auto *modelo = new DataSetModel(ds, this);
-    modelo->setEditable(true);
+    modelo->setEditable(editable);
+    modelo->setAutoPost(false);
     g->setModel(modelo);
+    g->setEditable(editable);
     return g;
+}
+
+Navigator *TFor_mantenimientos::navegador(const QString &nombre, DataSet *ds, QWidget *parent)
+{
+    auto *n = new Navigator(ds, parent);
+    n->setObjectName(nombre);
+    return n;
 }
 
 QWidget *TFor_mantenimientos::construir_registro()
@@ -166,20 +186,25 @@ QWidget *TFor_mantenimientos::construir_registro()
     barra->addWidget(chk_prom_km);
     barra->addStretch(1);
     lay->addLayout(barra);
+    // New orders are appended, never inserted.
+    nav_pendientes = navegador(QStringLiteral("nav_pendientes"), Q_mantenimientos, w);
+    nav_pendientes->setButtonVisible(Navigator::Insert, false);
+    lay->addWidget(nav_pendientes);
     tv_pendientes = grilla(QStringLiteral("tv_pendientes"), Q_mantenimientos, w);
+    // DESCRIPCION: the device chosen by its name.
     tv_pendientes->setColumns({
-        columna("DESCRIPCION", "DESCRIPCION", 220),
-        columna("PROM_KM", "TIEMPO APROX", 90, "0.0"),
-        columna("fecha_actual", "FECHA INICIO", 90, "dd/mm/yyyy"),
+        columna("id", "DESCRIPCION", 220),
+        fija("PROM_KM", "TIEMPO APROX", 90, "0.0"),
+        fija("fecha_actual", "FECHA INICIO", 90, "dd/mm/yyyy"),
         columna("evento", "EVENTO", 160),
         columna("km_evento", "KMS. EVENTOS", 90),
-        columna("fecha_fin", "FECHA LIMITE", 120, "dd/mm/yyyy hh:nn"),
-        columna("km_inicio", "ODOMETRO INICIAL", 100),
-        columna("acumulador_km", "KM. RECORRIDO", 100, "#,##0"),
-        columna("TOTAL_RECORRIDO", "ODOMETRO ACTUAL", 100, "#,##0"),
-        columna("TOTAL_EVENTO", "ODOMETRO EVENTO", 100, "#,##0"),
-        columna("DIAS_RESTANTES", "DIAS RESTANTES", 90),
-        columna("KMS_RESTANTES", "KMS RESTANTES", 90),
+        columna("fecha_fin", "FECHA LIMITE", 130, "dd/mm/yyyy hh:nn"),
+        fija("km_inicio", "ODOMETRO INICIAL", 100),
+        fija("acumulador_km", "KM. RECORRIDO", 100, "#,##0"),
+        fija("TOTAL_RECORRIDO", "ODOMETRO ACTUAL", 100, "#,##0"),
+        fija("TOTAL_EVENTO", "ODOMETRO EVENTO", 100, "#,##0"),
+        fija("DIAS_RESTANTES", "DIAS RESTANTES", 90),
+        fija("KMS_RESTANTES", "KMS RESTANTES", 90),
         columna("observacion", "OBSERVACION", 180),
         casilla("realizado", "REALIZADO"),
         columna("notificacion", "NOTIFICACION", 100),
@@ -187,15 +212,41 @@ QWidget *TFor_mantenimientos::construir_registro()
         columna("estado_aprobacion", "ESTADO", 110),
         casilla("notificacion_email", "EMAIL"),
         columna("horas_evento", "HRS EVENTO", 80, "0.00"),
-        columna("HORAS_RESTANTES", "HRS RESTANTES", 90, "0.00"),
-        columna("TOTAL_HORAS", "TOTAL HRS", 80, "0.00"),
+        fija("HORAS_RESTANTES", "HRS RESTANTES", 90, "0.00"),
+        fija("TOTAL_HORAS", "TOTAL HRS", 80, "0.00"),
         columna("taller", "TALLER", 140),
         columna("costo_estimado", "COSTO EST.", 90, "0.00"),
-        oculta("id"),
     });
-    tv_pendientes->setEditable(true);
-    tv_pendientes->setCellStyleHook([this](const GridCell &c, GridCellStyle &s) { tv_pendientesCustomDrawCell(c, s); });
-    lay->addWidget(tv_pendientes, 1);
+    GridView *g = tv_pendientes;
+    g->setColumnDelegate(QStringLiteral("id"), new LookupDelegate(Q_descDispositivo, QStringLiteral("ID"), QStringLiteral("NOMBRE"), g));
+    g->setColumnDelegate(QStringLiteral("evento"), new LookupDelegate(Q_eventos, QStringLiteral("codigo"), QStringLiteral("evento"), g));
+    g->setColumnDelegate(QStringLiteral("km_evento"), new NumberDelegate(0, g));
+    g->setColumnDelegate(QStringLiteral("fecha_fin"), new DateTimeDelegate(DateTimeDelegate::DateTime, g));
+    g->setColumnDelegate(QStringLiteral("notificacion"),
+                         new PickListDelegate({QStringLiteral("NINGUNA"), QStringLiteral("UNA VEZ"), QStringLiteral("SIEMPRE")},
+                                              PickListDelegate::Closed, g));
+    g->setColumnDelegate(QStringLiteral("tipo"), new PickListDelegate({QStringLiteral("PREVENTIVO"), QStringLiteral("CORRECTIVO")},
+                                                                      PickListDelegate::Closed, g));
+    g->setColumnDelegate(QStringLiteral("estado_aprobacion"),
+                         new PickListDelegate({QStringLiteral("BORRADOR"), QStringLiteral("APROBADO"), QStringLiteral("EN_PROCESO"),
+                                               QStringLiteral("COMPLETADO"), QStringLiteral("CANCELADO")},
+                                              PickListDelegate::Closed, g));
+    g->setColumnDelegate(QStringLiteral("horas_evento"), new NumberDelegate(2, g));
+    g->setColumnDelegate(QStringLiteral("costo_estimado"), new NumberDelegate(2, g));
+    // The approval state is a super-user's.
+    g->setReadOnlyRule([this](int, const QString &campo) {
+        return !m_estadoEditable && campo.compare(QLatin1String("estado_aprobacion"), Qt::CaseInsensitive) == 0;
+    });
+    g->setCellStyleHook([this](const GridCell &c, GridCellStyle &s) { tv_pendientesCustomDrawCell(c, s); });
+    lay->addWidget(g, 1);
+    connect(Q_mantenimientos, &DataSet::editValueChanged, this, [this](Field *f) {
+        if (!f)
+            return;
+        if (f->name().compare(QLatin1String("realizado"), Qt::CaseInsensitive) == 0)
+            tv_pendientesRealizadoChange();
+        else if (f->name().compare(QLatin1String("notificacion_email"), Qt::CaseInsensitive) == 0)
+            tv_pendientesNotificacionEmailChange();
+    });
     return w;
 }
 
@@ -223,7 +274,7 @@ QWidget *TFor_mantenimientos::construir_historial()
     barra->addWidget(bt_exportar_hist);
     barra->addStretch(1);
     lay->addLayout(barra);
-    tv_historial = grilla(QStringLiteral("tv_historial"), Q_historico_mantenimientos, w);
+    tv_historial = grilla(QStringLiteral("tv_historial"), Q_historico_mantenimientos, w, false);
     tv_historial->setColumns({
         columna("DESCRIPCION", "DESCRIPCION", 220),
         columna("fecha_mantenimiento", "REALIZADO EN:", 100, "dd/mm/yyyy"),
@@ -236,6 +287,9 @@ QWidget *TFor_mantenimientos::construir_historial()
         columna("observacion", "OBSERVACION", 200),
         casilla("realizado", "REALIZADO"),
     });
+    // The kind by its name.
+    tv_historial->setColumnDelegate(QStringLiteral("evento"),
+                                    new LookupDelegate(Q_eventos, QStringLiteral("codigo"), QStringLiteral("evento"), tv_historial));
     tv_historial->sortBy(QStringLiteral("fecha_actual"));
     tv_historial->setCellStyleHook([this](const GridCell &c, GridCellStyle &s) { tv_historialCustomDrawCell(c, s); });
     lay->addWidget(tv_historial, 1);
@@ -247,9 +301,17 @@ QWidget *TFor_mantenimientos::construir_eventos()
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("tab_eventos"));
     auto *lay = new QVBoxLayout(w);
+    nav_eventos = navegador(QStringLiteral("nav_eventos"), Q_eventos, w);
+    nav_eventos->setButtonVisible(Navigator::Insert, false);
+    lay->addWidget(nav_eventos);
     tv_cat_eventos = grilla(QStringLiteral("tv_cat_eventos"), Q_eventos, w);
     tv_cat_eventos->setColumns({columna("evento", "EVENTOS", 400), oculta("distribuidor")});
-    tv_cat_eventos->setEditable(true);
+    // The service's kinds are not changed here.
+    tv_cat_eventos->setReadOnlyRule([this](int fila, const QString &) {
+        QVariant v;
+        valorColumna(tv_cat_eventos, fila, QStringLiteral("distribuidor"), v);
+        return R::color_evento(v) != 0;
+    });
     tv_cat_eventos->setCellStyleHook(
         [this](const GridCell &c, GridCellStyle &s) { tv_catalogoCustomDrawCell(tv_cat_eventos, c, s); });
     lay->addWidget(tv_cat_eventos, 1);
@@ -280,15 +342,28 @@ QWidget *TFor_mantenimientos::construir_documentos()
     barra->addWidget(bt_exportar_docs);
     barra->addStretch(1);
     lay->addLayout(barra);
+    nav_documentos = navegador(QStringLiteral("nav_documentos"), Q_mantDoc, w);
+    for (Navigator::Button b : {Navigator::First, Navigator::Prior, Navigator::Next, Navigator::Last, Navigator::Append})
+        nav_documentos->setButtonVisible(b, false);
+    lay->addWidget(nav_documentos);
     tv_documentos = grilla(QStringLiteral("tv_documentos"), Q_mantDoc, w);
+    // Rows enter editing by the navigator's edit, not by typing.
+    qobject_cast<DataSetModel *>(tv_documentos->model())->setAutoEdit(false);
     GridColumn foto = columna("FOTO", "FOTO", 160);
     foto.kind = GridColumnKind::Image;
-    tv_documentos->setColumns({columna("DESCRIPCION", "DESCRIPCION", 220), columna("NMANT", "MANTENIMIENTO", 200), foto,
+    tv_documentos->setColumns({columna("ID", "DESCRIPCION", 220), columna("MANTENIMIENTO", "MANTENIMIENTO", 200), foto,
                                columna("FECHA", "FECHA", 130, "dd/mm/yyyy hh:nn"), columna("COSTO", "COSTO", 90, "0.00")});
-    tv_documentos->setFooterSummaries({GridSummary(QStringLiteral("COSTO"), GridSummaryKind::Sum, QStringLiteral("SUMA = 0.00"))});
-    tv_documentos->setFooterVisible(true);
-    tv_documentos->setRowHeight(60);
-    lay->addWidget(tv_documentos, 1);
+    GridView *g = tv_documentos;
+    g->setColumnDelegate(QStringLiteral("ID"), new LookupDelegate(Q_descDispositivo, QStringLiteral("ID"), QStringLiteral("NOMBRE"), g));
+    g->setColumnDelegate(QStringLiteral("MANTENIMIENTO"),
+                         new LookupDelegate(Q_doc_mantenimiento, QStringLiteral("codigo"), QStringLiteral("evento"), g));
+    g->setColumnDelegate(QStringLiteral("FOTO"), new ImageDelegate(R::LIMITE_IMAGEN, true, g));
+    g->setColumnDelegate(QStringLiteral("FECHA"), new DateTimeDelegate(DateTimeDelegate::DateTime, g));
+    g->setColumnDelegate(QStringLiteral("COSTO"), new NumberDelegate(2, g));
+    g->setFooterSummaries({GridSummary(QStringLiteral("COSTO"), GridSummaryKind::Sum, QStringLiteral("SUMA = 0.00"))});
+    g->setFooterVisible(true);
+    g->setRowHeight(60);
+    lay->addWidget(g, 1);
     return w;
 }
 
@@ -304,6 +379,10 @@ QWidget *TFor_mantenimientos::construir_docs_vehiculo()
     barra->addWidget(bt_exportar_docs_v);
     barra->addStretch(1);
     lay->addLayout(barra);
+    nav_docs_v = navegador(QStringLiteral("nav_docs_v"), Q_doc_dispositivo, w);
+    for (Navigator::Button b : {Navigator::First, Navigator::Prior, Navigator::Next, Navigator::Last, Navigator::Append})
+        nav_docs_v->setButtonVisible(b, false);
+    lay->addWidget(nav_docs_v);
     tv_docs_vehiculo = grilla(QStringLiteral("tv_docs_vehiculo"), Q_doc_dispositivo, w);
     tv_docs_vehiculo->setColumns({
         columna("ID_DISPOSITIVO", "VEHICULO", 200),
@@ -311,23 +390,31 @@ QWidget *TFor_mantenimientos::construir_docs_vehiculo()
         columna("TITULO_DOCUMENTO", "TITULO", 200),
         columna("FECHA_EXPEDICION", "EXPEDICION", 100, "dd/mm/yyyy"),
         columna("FECHA_EXPIRACION", "EXPIRACION", 100, "dd/mm/yyyy"),
-        columna("ESTADO_DOC", "ESTADO", 100),
+        fija("ESTADO_DOC", "ESTADO", 100),
         columna("responsable", "RESPONSABLE", 150),
         columna("email_responsable", "EMAIL", 170),
         columna("DESCRIPCION", "DESCRIPCION", 200),
         columna("COSTO", "COSTO", 90, "0.00"),
     });
-    tv_docs_vehiculo->setEditable(true);
-    tv_docs_vehiculo->setCellStyleHook(
-        [this](const GridCell &c, GridCellStyle &s) { tv_docsCustomDrawCell(tv_docs_vehiculo, c, s); });
-    lay->addWidget(tv_docs_vehiculo, 1);
+    GridView *g = tv_docs_vehiculo;
+    g->setColumnDelegate(QStringLiteral("ID_DISPOSITIVO"),
+                         new LookupDelegate(Q_descDispositivo, QStringLiteral("ID"), QStringLiteral("NOMBRE"), g));
+    g->setColumnDelegate(QStringLiteral("tipo_documento"),
+                         new LookupDelegate(Q_tipos_documento, QStringLiteral("codigo"), QStringLiteral("nombre"), g));
+    g->setColumnDelegate(QStringLiteral("FECHA_EXPEDICION"), new DateTimeDelegate(DateTimeDelegate::Date, g));
+    g->setColumnDelegate(QStringLiteral("FECHA_EXPIRACION"), new DateTimeDelegate(DateTimeDelegate::Date, g));
+    g->setColumnDelegate(QStringLiteral("COSTO"), new NumberDelegate(2, g));
+    g->setCellStyleHook([this](const GridCell &c, GridCellStyle &s) { tv_docsCustomDrawCell(tv_docs_vehiculo, c, s); });
+    lay->addWidget(g, 1);
 
     auto *panel = new QHBoxLayout;
-    img_doc_v = new QLabel(w);
+    // The scan of the current document; it changes only through the two buttons.
+    img_doc_v = new ImageEditor(w);
     img_doc_v->setObjectName(QStringLiteral("img_doc_v"));
     img_doc_v->setFixedSize(300, 140);
-    img_doc_v->setAlignment(Qt::AlignCenter);
-    img_doc_v->setFrameStyle(QFrame::Box | QFrame::Plain);
+    img_doc_v->setButtonsVisible(false);
+    img_doc_v->setReadOnly(true);
+    FieldBinding::bind(Q_doc_dispositivo, QStringLiteral("DOCUMENTO"), img_doc_v)->setReadOnly(true);
     panel->addWidget(img_doc_v);
     auto *botones = new QVBoxLayout;
     bt_cargar_doc_v = boton(QStringLiteral("bt_cargar_doc_v"), QStringLiteral("CARGAR DOCUMENTO"), w);
@@ -340,9 +427,6 @@ QWidget *TFor_mantenimientos::construir_docs_vehiculo()
     nota->setWordWrap(true);
     panel->addWidget(nota, 1);
     lay->addLayout(panel);
-    connect(Q_doc_dispositivo, &DataSet::currentRowChanged, this, [this] { mostrar_imagen_doc(); });
-    connect(Q_doc_dispositivo, &DataSet::rowsChanged, this, [this] { mostrar_imagen_doc(); });
-    connect(Q_doc_dispositivo, &DataSet::dataReset, this, [this] { mostrar_imagen_doc(); });
     return w;
 }
 
@@ -358,6 +442,10 @@ QWidget *TFor_mantenimientos::construir_docs_conductor()
     barra->addWidget(bt_exportar_docs_c);
     barra->addStretch(1);
     lay->addLayout(barra);
+    nav_docs_c = navegador(QStringLiteral("nav_docs_c"), Q_doc_conductor, w);
+    for (Navigator::Button b : {Navigator::First, Navigator::Prior, Navigator::Next, Navigator::Last, Navigator::Append})
+        nav_docs_c->setButtonVisible(b, false);
+    lay->addWidget(nav_docs_c);
     tv_docs_conductor = grilla(QStringLiteral("tv_docs_conductor"), Q_doc_conductor, w);
     tv_docs_conductor->setColumns({
         columna("ID_CONDUCTOR", "ID CONDUCTOR", 130),
@@ -365,15 +453,18 @@ QWidget *TFor_mantenimientos::construir_docs_conductor()
         columna("TITULO_DOCUMENTO", "TITULO", 200),
         columna("FECHA_EXPEDICION", "EXPEDICION", 100, "dd/mm/yyyy"),
         columna("FECHA_EXPIRACION", "EXPIRACION", 100, "dd/mm/yyyy"),
-        columna("ESTADO_DOC", "ESTADO", 100),
+        fija("ESTADO_DOC", "ESTADO", 100),
         columna("responsable", "RESPONSABLE", 150),
         columna("email_responsable", "EMAIL", 170),
         columna("DESCRIPCION", "DESCRIPCION", 220),
     });
-    tv_docs_conductor->setEditable(true);
-    tv_docs_conductor->setCellStyleHook(
-        [this](const GridCell &c, GridCellStyle &s) { tv_docsCustomDrawCell(tv_docs_conductor, c, s); });
-    lay->addWidget(tv_docs_conductor, 1);
+    GridView *g = tv_docs_conductor;
+    g->setColumnDelegate(QStringLiteral("tipo_documento"),
+                         new LookupDelegate(Q_tipos_documento, QStringLiteral("codigo"), QStringLiteral("nombre"), g));
+    g->setColumnDelegate(QStringLiteral("FECHA_EXPEDICION"), new DateTimeDelegate(DateTimeDelegate::Date, g));
+    g->setColumnDelegate(QStringLiteral("FECHA_EXPIRACION"), new DateTimeDelegate(DateTimeDelegate::Date, g));
+    g->setCellStyleHook([this](const GridCell &c, GridCellStyle &s) { tv_docsCustomDrawCell(tv_docs_conductor, c, s); });
+    lay->addWidget(g, 1);
     return w;
 }
 
@@ -382,11 +473,21 @@ QWidget *TFor_mantenimientos::construir_tipos_doc()
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("tab_tipos_doc"));
     auto *lay = new QVBoxLayout(w);
+    nav_tipos_doc = navegador(QStringLiteral("nav_tipos_doc"), Q_tipos_documento, w);
+    for (Navigator::Button b : {Navigator::First, Navigator::Prior, Navigator::Next, Navigator::Last})
+        nav_tipos_doc->setButtonVisible(b, false);
+    lay->addWidget(nav_tipos_doc);
     tv_tipos_doc = grilla(QStringLiteral("tv_tipos_doc"), Q_tipos_documento, w);
     tv_tipos_doc->setColumns({columna("nombre", "NOMBRE", 300), columna("dias_alerta", "DIAS ALERTA", 100),
                               casilla("aplica_vehiculo", "VEHICULO"), casilla("aplica_conductor", "CONDUCTOR"),
-                              casilla("activo", "ACTIVO")});
-    tv_tipos_doc->setEditable(true);
+                              casilla("activo", "ACTIVO"), oculta("distribuidor")});
+    tv_tipos_doc->setColumnDelegate(QStringLiteral("dias_alerta"), new SpinDelegate(0, 3650, 0, tv_tipos_doc));
+    // The service's kinds are not changed here.
+    tv_tipos_doc->setReadOnlyRule([this](int fila, const QString &) {
+        QVariant v;
+        valorColumna(tv_tipos_doc, fila, QStringLiteral("distribuidor"), v);
+        return R::color_evento(v) != 0;
+    });
     tv_tipos_doc->setCellStyleHook(
         [this](const GridCell &c, GridCellStyle &s) { tv_catalogoCustomDrawCell(tv_tipos_doc, c, s); });
     lay->addWidget(tv_tipos_doc, 1);
@@ -413,7 +514,9 @@ void TFor_mantenimientos::inicializar(const QString &id, int kms)
     m_cargando = false;
     chk_prom_km->setChecked(false);
     registro->inicializar(id, kms);
-    tv_pendientes->setEnabled(false);
+    for (QWidget *c : std::initializer_list<QWidget *>{nav_docs_v, nav_docs_c, tv_pendientes, nav_pendientes, nav_documentos})
+        c->setEnabled(false);
+    m_estadoEditable = RegistroMantenimientos::es_superusuario();
     ActualizarEstado();
 }
 
@@ -424,6 +527,7 @@ void TFor_mantenimientos::bt_consultarClick()
     if (!registro->consultar_pendientes())
         return;
     tv_pendientes->setEnabled(true);
+    nav_pendientes->setEnabled(true);
     ActualizarEstado();
 }
 
@@ -443,6 +547,7 @@ void TFor_mantenimientos::bt_exportar_histClick() { Devexpress->aExcelnew(tv_his
 void TFor_mantenimientos::bt_consultar_docsClick()
 {
     registro->consultar_documentos(dt_docs_inicio->dateTime(), dt_docs_fin->dateTime());
+    nav_documentos->setEnabled(true);
     ActualizarEstado();
 }
 
@@ -450,8 +555,10 @@ void TFor_mantenimientos::bt_exportar_docsClick() { Devexpress->aExcelnew(tv_doc
 
 void TFor_mantenimientos::bt_consultar_docs_vClick()
 {
-    if (registro->consultar_docs_vehiculo())
-        ActualizarEstado();
+    if (!registro->consultar_docs_vehiculo())
+        return;
+    nav_docs_v->setEnabled(true);
+    ActualizarEstado();
 }
 
 void TFor_mantenimientos::bt_exportar_docs_vClick() { Devexpress->aExcelnew(tv_docs_vehiculo); }
@@ -466,19 +573,19 @@ void TFor_mantenimientos::bt_cargar_doc_vClick()
     if (ruta.isEmpty())
         return;
     registro->cargar_documento(RegistroMantenimientos::leer_imagen(ruta));
-    mostrar_imagen_doc();
 }
 
 void TFor_mantenimientos::bt_quitar_doc_vClick()
 {
     registro->quitar_documento();
-    mostrar_imagen_doc();
 }
 
 void TFor_mantenimientos::bt_consultar_docs_cClick()
 {
-    if (registro->consultar_docs_conductor())
-        ActualizarEstado();
+    if (!registro->consultar_docs_conductor())
+        return;
+    nav_docs_c->setEnabled(true);
+    ActualizarEstado();
 }
 
 void TFor_mantenimientos::bt_exportar_docs_cClick() { Devexpress->aExcelnew(tv_docs_conductor); }
@@ -512,19 +619,23 @@ void TFor_mantenimientos::mostrarLeyenda(bool verde, bool amarillo, bool rojo, b
     pn_estado->setSwatchVisible(3, gris);
 }
 
-void TFor_mantenimientos::mostrar_imagen_doc()
+void TFor_mantenimientos::tv_pendientesRealizadoChange() { guardar_orden(); }
+
+void TFor_mantenimientos::tv_pendientesNotificacionEmailChange() { guardar_orden(); }
+
+void TFor_mantenimientos::guardar_orden()
 {
-    DataSet &d = *Q_doc_dispositivo;
-    QPixmap pm;
-    if (d.active() && !d.isEmpty()) {
-        const QByteArray bytes = d.field(QStringLiteral("DOCUMENTO")).asBytes();
-        if (!bytes.isEmpty())
-            pm.loadFromData(bytes);
-    }
-    if (pm.isNull())
-        img_doc_v->clear();
-    else
-        img_doc_v->setPixmap(pm.scaled(img_doc_v->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // After the grid has put the value in the edit buffer; "No" to the done question keeps the
+    // row in editing.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Guard::run([this] {
+                if (Q_mantenimientos->state() == DataSetState::Edit || Q_mantenimientos->state() == DataSetState::Insert)
+                    Q_mantenimientos->post();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 // --- row colours --------------------------------------------------------------------------------

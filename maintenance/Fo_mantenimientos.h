@@ -14,6 +14,8 @@ class QPushButton;
 class QTabWidget;
 class DataSetModel;
 class GridView;
+class ImageEditor;
+class Navigator;
 class RegisterStatusBar;
 class TFor_ayudaMantenimientos;
 struct GridCell;
@@ -50,6 +52,9 @@ public:
     void bt_exportar_docs_cClick();
     void bt_ayudaClick();
     void pc_mantenimientosChange();
+    // The check boxes REALIZADO and EMAIL save the order at once.
+    void tv_pendientesRealizadoChange();
+    void tv_pendientesNotificacionEmailChange();
 
     // The register: datasets and operations without widgets.
     RegistroMantenimientos *registro = nullptr;
@@ -77,27 +82,33 @@ public:
     QPushButton *bt_consultar = nullptr;
     QPushButton *bt_exportar_pendientes = nullptr;
     QCheckBox *chk_prom_km = nullptr;
+    Navigator *nav_pendientes = nullptr;
     GridView *tv_pendientes = nullptr;
     QDateEdit *de_hist_desde = nullptr;
     QDateEdit *de_hist_hasta = nullptr;
     QPushButton *bt_consultar_hist = nullptr;
     QPushButton *bt_exportar_hist = nullptr;
     GridView *tv_historial = nullptr;
+    Navigator *nav_eventos = nullptr;
     GridView *tv_cat_eventos = nullptr;
     QDateTimeEdit *dt_docs_inicio = nullptr;
     QDateTimeEdit *dt_docs_fin = nullptr;
     QPushButton *bt_consultar_docs = nullptr;
     QPushButton *bt_exportar_docs = nullptr;
+    Navigator *nav_documentos = nullptr;
     GridView *tv_documentos = nullptr;
     QPushButton *bt_consultar_docs_v = nullptr;
     QPushButton *bt_exportar_docs_v = nullptr;
+    Navigator *nav_docs_v = nullptr;
     GridView *tv_docs_vehiculo = nullptr;
-    QLabel *img_doc_v = nullptr;
+    ImageEditor *img_doc_v = nullptr;
     QPushButton *bt_cargar_doc_v = nullptr;
     QPushButton *bt_quitar_doc_v = nullptr;
     QPushButton *bt_consultar_docs_c = nullptr;
     QPushButton *bt_exportar_docs_c = nullptr;
+    Navigator *nav_docs_c = nullptr;
     GridView *tv_docs_conductor = nullptr;
+    Navigator *nav_tipos_doc = nullptr;
     GridView *tv_tipos_doc = nullptr;
     RegisterStatusBar *pn_estado = nullptr;
     QLabel *L_contadores = nullptr;
@@ -116,9 +127,10 @@ private:
     QWidget *construir_docs_vehiculo();
     QWidget *construir_docs_conductor();
     QWidget *construir_tipos_doc();
-    GridView *grilla(const QString &nombre, DataSet *ds, QWidget *parent);
+    // A grid over `ds` whose edits are posted by its navigator or a row change.
+    GridView *grilla(const QString &nombre, DataSet *ds, QWidget *parent, bool editable = true);
+    Navigator *navegador(const QString &nombre, DataSet *ds, QWidget *parent);
     void mostrarLeyenda(bool verde, bool amarillo, bool rojo, bool gris);
-    void mostrar_imagen_doc();
 
     // Row colours (then pintarSeleccion).
     void tv_pendientesCustomDrawCell(const GridCell &cell, GridCellStyle &style);
@@ -130,7 +142,11 @@ private:
     // The value of the first column of `grid` bound to `campo` (ignoring case) in a row.
     static bool valorColumna(GridView *grid, int fila, const QString &campo, QVariant &valor);
 
+    // Posts the order being edited (the check boxes), once the grid's change is done.
+    void guardar_orden();
+
     bool m_cargando = true;
+    bool m_estadoEditable = false;
 };
 
 extern TFor_mantenimientos *For_mantenimientos;

@@ -237,6 +237,9 @@ void RegistroMantenimientos::enlazar_eventos()
     Q_eventos->beforePost = [](DataSet &d) {
         proteger_global(d, QStringLiteral("LOS EVENTOS GLOBALES NO SE PUEDEN MODIFICAR."));
     };
+    Q_eventos->beforeEdit = [](DataSet &d) {
+        proteger_global(d, QStringLiteral("LOS EVENTOS GLOBALES NO SE PUEDEN MODIFICAR."));
+    };
     Q_eventos->beforeDelete = [this](DataSet &d) { Q_eventosBeforeDelete(d); };
     Q_mantDoc->onNewRecord = [this](DataSet &d) { Q_mantDocNewRecord(d); };
     // A voucher saved without a date is dated now, so the day's query lists it.
@@ -247,6 +250,9 @@ void RegistroMantenimientos::enlazar_eventos()
     };
     Q_tipos_documento->onNewRecord = [this](DataSet &d) { Q_tipos_documentoNewRecord(d); };
     Q_tipos_documento->beforePost = [](DataSet &d) {
+        proteger_global(d, QStringLiteral("LOS TIPOS DE DOCUMENTO GLOBALES NO SE PUEDEN MODIFICAR."));
+    };
+    Q_tipos_documento->beforeEdit = [](DataSet &d) {
         proteger_global(d, QStringLiteral("LOS TIPOS DE DOCUMENTO GLOBALES NO SE PUEDEN MODIFICAR."));
     };
     Q_tipos_documento->beforeDelete = [](DataSet &d) {

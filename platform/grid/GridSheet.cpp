@@ -77,6 +77,12 @@ void GridSheet::dataRow(int sourceRow, GridSheetRow &row) const
             break;
         }
         default:
+            if (m_grid.hasCellTextSource(gc.field)) {
+                // A lookup column exports the name it shows, not the stored key.
+                cell.text = m_grid.cellTextAt(sourceRow, c.sourceColumn, gc);
+                cell.value = cell.text;
+                break;
+            }
             cell.value = m_grid.cellValueAt(sourceRow, c.sourceColumn, gc);
             if (m_texts || !cell.value.isValid() || cell.value.isNull())
                 cell.text = m_grid.cellTextAt(sourceRow, c.sourceColumn, gc);

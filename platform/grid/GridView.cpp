@@ -1773,6 +1773,11 @@ QVariant GridView::cellValueAt(int sourceRow, int sourceColumn, const GridColumn
     return v;
 }
 
+bool GridView::hasCellTextSource(const QString &field) const
+{
+    return dynamic_cast<const GridCellTextSource *>(m_delegates.value(upperKey(field), nullptr)) != nullptr;
+}
+
 QString GridView::cellTextAt(int sourceRow, int sourceColumn, const GridColumn &column) const
 {
     if (!m_source || sourceColumn < 0)

@@ -158,6 +158,8 @@ public:
     // The same with the column's source column already known.
     QVariant cellValueAt(int sourceRow, int sourceColumn, const GridColumn &column) const;
     QString cellTextAt(int sourceRow, int sourceColumn, const GridColumn &column) const;
+    // The column's delegate gives its cells' texts (a lookup list's names): exports write those.
+    bool hasCellTextSource(const QString &field) const;
     // The value kind of a field's column (QMetaType id), from the model's header or its values.
     int fieldType(const QString &field) const;
 

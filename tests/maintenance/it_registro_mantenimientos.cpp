@@ -285,16 +285,9 @@ TEST_F(Registro, CatalogoDeEventosPropiosYGlobales)
 
     // The service's kinds are neither changed nor deleted.
     ASSERT_TRUE(q.locate("codigo", global));
-    q.edit();
-    q.field("evento").setValue("CAMBIADO");
-    EXPECT_THROW(q.post(), UserError);
-    q.cancel();
+    EXPECT_THROW(q.edit(), UserError);
+    EXPECT_EQ(q.state(), DataSetState::Browse);
     EXPECT_THROW(q.remove(), UserError);
-    // Nor can a user's edit turn its distributor into a regular one first.
-    q.edit();
-    q.field("distribuidor").setValue(e.cuenta.distribuidor);
-    EXPECT_THROW(q.post(), UserError);
-    q.cancel();
     EXPECT_EQ(e.valor("SELECT evento FROM mantenimiento_eventos WHERE codigo = :c", {{"c", global}}).toString(),
               "GLOBAL DE PRUEBA");
 
@@ -400,10 +393,7 @@ TEST_F(Registro, DocumentosDeConductoresYTiposDeDocumento)
 
     DataSet &t = *r->Q_tipos_documento;
     ASSERT_TRUE(t.locate("codigo", global));
-    t.edit();
-    t.field("dias_alerta").setValue(90);
-    EXPECT_THROW(t.post(), UserError);
-    t.cancel();
+    EXPECT_THROW(t.edit(), UserError);
     EXPECT_THROW(t.remove(), UserError);
     EXPECT_EQ(e.valor("SELECT COUNT(*) FROM tipos_documento WHERE codigo = :c AND dias_alerta = 30", {{"c", global}}).toInt(), 1);
     t.append();

@@ -5,6 +5,8 @@
 #include "Fo_ayudaMantenimientos.h"
 #include "Fo_mantenimientos.h"
 #include "ScriptedFileDialogs.h"
+#include "ui/EditorWidgets.h"
+#include "ui/Navigator.h"
 #include "ddevexpress.h"
 #include "grid/GridView.h"
 #include "ui/RegisterStatus.h"
@@ -23,6 +25,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -129,7 +132,8 @@ TEST_F(Ventana, InicializarConsultarColoresYContadores)
     EXPECT_EQ(fondo(g, filaDe(g, "observacion", "SESENTA"), "DESCRIPCION"), 0xC0FFC0);
     // A selected cell: 60 darker in each channel (red 0xFF, green and blue 0xC0).
     EXPECT_EQ(fondo(g, vencida, "observacion", true), 0x8484C3);
-    EXPECT_EQ(g->cellText(vencida, *g->column("DESCRIPCION")), "ABC-101 CAMION NORTE");
+    EXPECT_EQ(g->cellText(vencida, *g->column("id")), "ABC-101 CAMION NORTE");
+    EXPECT_EQ(g->cellText(vencida, *g->column("evento")), "CAMBIO DE ACEITE");
 }
 
 TEST_F(Ventana, LaLeyendaYLaLineaSiguenALaPestana)
@@ -193,14 +197,22 @@ TEST_F(Ventana, LaCasillaRealizadoPreguntaYGuardaAlInstante)
     ASSERT_TRUE(idx.isValid());
     v->scrollTo(idx);
     const QPoint p = v->visualRect(idx).center();
+    // No: nothing saved, the row stays in editing until the navigator cancels it.
     e.dialogos->answerNo();
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
+    QApplication::processEvents();
     ASSERT_EQ(e.dialogos->shown().size(), 1);
     EXPECT_EQ(e.dialogos->lastText(), "¿SE REALIZO EL MANTENIMIENTO?");
     EXPECT_EQ(e.valor("SELECT realizado FROM mantenimientos WHERE codigo = :c", {{"c", codigo}}).toInt(), 0);
-    EXPECT_EQ(w->Q_mantenimientos->recordCount(), 1);
+    EXPECT_EQ(w->Q_mantenimientos->state(), DataSetState::Edit);
+    QTest::mouseClick(w->nav_pendientes->button(Navigator::Cancel), Qt::LeftButton);
+    EXPECT_EQ(w->Q_mantenimientos->state(), DataSetState::Browse);
+    EXPECT_FALSE(w->Q_mantenimientos->field("realizado").asBoolean());
+    // Yes: saved at once, the order leaves the list.
     e.dialogos->answerYes();
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
+    QApplication::processEvents();
+    EXPECT_EQ(e.dialogos->shown().size(), 2);
     EXPECT_EQ(e.valor("SELECT realizado FROM mantenimientos WHERE codigo = :c", {{"c", codigo}}).toInt(), 1);
     EXPECT_EQ(w->Q_mantenimientos->recordCount(), 0);
     pestana(1);
@@ -239,26 +251,26 @@ TEST_F(Ventana, CargarYQuitarLaImagenDeUnDocumento)
     EXPECT_EQ(e.dialogos->lastText(), "LA IMAGEN NO DEBE SUPERAR LOS 5 MB.");
     ASSERT_FALSE(archivos->openRequests().isEmpty());
     EXPECT_EQ(archivos->openRequests().last().title, "Seleccionar imagen del documento");
-    EXPECT_TRUE(w->img_doc_v->pixmap().isNull());
+    EXPECT_TRUE(w->img_doc_v->imageData().isEmpty());
     archivos->answerOpen(png);
     QTest::mouseClick(w->bt_cargar_doc_v, Qt::LeftButton);
     QFile f(png);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(e.valor("SELECT DOCUMENTO FROM documentos_dispositivo WHERE usuario = :u", {{"u", e.cuenta.codigo}}).toByteArray(),
               f.readAll());
-    EXPECT_FALSE(w->img_doc_v->pixmap().isNull());
+    EXPECT_FALSE(w->img_doc_v->imageData().isEmpty());
     // Cancelling the file dialog changes nothing.
     archivos->cancelOpen();
     QTest::mouseClick(w->bt_cargar_doc_v, Qt::LeftButton);
-    EXPECT_FALSE(w->img_doc_v->pixmap().isNull());
+    EXPECT_FALSE(w->img_doc_v->imageData().isEmpty());
 
     e.dialogos->answerNo();
     QTest::mouseClick(w->bt_quitar_doc_v, Qt::LeftButton);
     EXPECT_EQ(e.dialogos->lastText(), "¿DESEA QUITAR LA IMAGEN DEL DOCUMENTO?");
-    EXPECT_FALSE(w->img_doc_v->pixmap().isNull());
+    EXPECT_FALSE(w->img_doc_v->imageData().isEmpty());
     e.dialogos->answerYes();
     QTest::mouseClick(w->bt_quitar_doc_v, Qt::LeftButton);
-    EXPECT_TRUE(w->img_doc_v->pixmap().isNull());
+    EXPECT_TRUE(w->img_doc_v->imageData().isEmpty());
     EXPECT_TRUE(e.valor("SELECT DOCUMENTO FROM documentos_dispositivo WHERE usuario = :u", {{"u", e.cuenta.codigo}}).isNull());
 }
 
@@ -290,4 +302,5 @@ TEST_F(Ventana, ExportarLosPendientesAExcel)
         datos << v.toVariant().toString();
     EXPECT_TRUE(datos.contains("PARA EXCEL")) << datos.join("|").toStdString();
     EXPECT_TRUE(datos.contains("ABC-101 CAMION NORTE")) << datos.join("|").toStdString();
+    EXPECT_TRUE(datos.contains("CAMBIO DE ACEITE")) << datos.join("|").toStdString();
 }

@@ -43,6 +43,7 @@ QPlainTextEdit *texto(const QString &contenido, QWidget *parent, bool fija = fal
     if (fija) {
         QFont f(QStringLiteral("Consolas"));
         f.setStyleHint(QFont::Monospace);
+        f.setPointSize(qMax(7, t->font().pointSize() - 1));
         t->setFont(f);
     }
     QPalette p = t->palette();

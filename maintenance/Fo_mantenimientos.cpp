@@ -50,6 +50,14 @@ GridColumn casilla(const char *campo, const char *titulo)
     return c;
 }
 
+// A column that shows a looked-up name instead of its key.
+GridColumn nombre(const char *campo, const char *titulo, int ancho)
+{
+    GridColumn c = columna(campo, titulo, ancho);
+    c.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    return c;
+}
+
 GridColumn fija(const char *campo, const char *titulo, int ancho = 0, const char *formato = "")
 {
     GridColumn c = columna(campo, titulo, ancho, formato);
@@ -161,6 +169,8 @@ GridView *TFor_mantenimientos::grilla(const QString &nombre, DataSet *ds, QWidge
     modelo->setAutoPost(false);
     g->setModel(modelo);
     g->setEditable(editable);
+    // The focused row is the dataset's: the navigator and the buttons act on it.
+    g->setFollowsCursor(true);
     return g;
 }
 
@@ -193,10 +203,10 @@ QWidget *TFor_mantenimientos::construir_registro()
     tv_pendientes = grilla(QStringLiteral("tv_pendientes"), Q_mantenimientos, w);
     // DESCRIPCION: the device chosen by its name.
     tv_pendientes->setColumns({
-        columna("id", "DESCRIPCION", 220),
+        nombre("id", "DESCRIPCION", 220),
         fija("PROM_KM", "TIEMPO APROX", 90, "0.0"),
         fija("fecha_actual", "FECHA INICIO", 90, "dd/mm/yyyy"),
-        columna("evento", "EVENTO", 160),
+        nombre("evento", "EVENTO", 160),
         columna("km_evento", "KMS. EVENTOS", 90),
         columna("fecha_fin", "FECHA LIMITE", 130, "dd/mm/yyyy hh:nn"),
         fija("km_inicio", "ODOMETRO INICIAL", 100),
@@ -280,7 +290,7 @@ QWidget *TFor_mantenimientos::construir_historial()
         columna("fecha_mantenimiento", "REALIZADO EN:", 100, "dd/mm/yyyy"),
         columna("fecha_actual", "FECHA INICIAL", 100, "dd/mm/yyyy"),
         columna("fecha_fin", "LIMITE", 120, "dd/mm/yyyy hh:nn"),
-        columna("evento", "EVENTO", 160),
+        nombre("evento", "EVENTO", 160),
         columna("km_inicio", "ODOMETRO INICIAL", 110),
         columna("km_evento", "KM EVENTO", 90),
         columna("acumulador_km", "ODOMETRO MANTENIMIENTO", 150, "#,##0"),
@@ -351,7 +361,7 @@ QWidget *TFor_mantenimientos::construir_documentos()
     qobject_cast<DataSetModel *>(tv_documentos->model())->setAutoEdit(false);
     GridColumn foto = columna("FOTO", "FOTO", 160);
     foto.kind = GridColumnKind::Image;
-    tv_documentos->setColumns({columna("ID", "DESCRIPCION", 220), columna("MANTENIMIENTO", "MANTENIMIENTO", 200), foto,
+    tv_documentos->setColumns({nombre("ID", "DESCRIPCION", 220), nombre("MANTENIMIENTO", "MANTENIMIENTO", 200), foto,
                                columna("FECHA", "FECHA", 130, "dd/mm/yyyy hh:nn"), columna("COSTO", "COSTO", 90, "0.00")});
     GridView *g = tv_documentos;
     g->setColumnDelegate(QStringLiteral("ID"), new LookupDelegate(Q_descDispositivo, QStringLiteral("ID"), QStringLiteral("NOMBRE"), g));
@@ -385,8 +395,8 @@ QWidget *TFor_mantenimientos::construir_docs_vehiculo()
     lay->addWidget(nav_docs_v);
     tv_docs_vehiculo = grilla(QStringLiteral("tv_docs_vehiculo"), Q_doc_dispositivo, w);
     tv_docs_vehiculo->setColumns({
-        columna("ID_DISPOSITIVO", "VEHICULO", 200),
-        columna("tipo_documento", "TIPO DOCUMENTO", 160),
+        nombre("ID_DISPOSITIVO", "VEHICULO", 200),
+        nombre("tipo_documento", "TIPO DOCUMENTO", 160),
         columna("TITULO_DOCUMENTO", "TITULO", 200),
         columna("FECHA_EXPEDICION", "EXPEDICION", 100, "dd/mm/yyyy"),
         columna("FECHA_EXPIRACION", "EXPIRACION", 100, "dd/mm/yyyy"),
@@ -449,7 +459,7 @@ QWidget *TFor_mantenimientos::construir_docs_conductor()
     tv_docs_conductor = grilla(QStringLiteral("tv_docs_conductor"), Q_doc_conductor, w);
     tv_docs_conductor->setColumns({
         columna("ID_CONDUCTOR", "ID CONDUCTOR", 130),
-        columna("tipo_documento", "TIPO DOCUMENTO", 160),
+        nombre("tipo_documento", "TIPO DOCUMENTO", 160),
         columna("TITULO_DOCUMENTO", "TITULO", 200),
         columna("FECHA_EXPEDICION", "EXPEDICION", 100, "dd/mm/yyyy"),
         columna("FECHA_EXPIRACION", "EXPIRACION", 100, "dd/mm/yyyy"),

@@ -29,7 +29,9 @@ GridView *lista(const QString &nombre, const QString &campo, const QString &hint
     g->setObjectName(nombre);
     g->setColumns({GridColumn(campo)});
     g->setEditable(false);
+    // One line of the list per line of the text, however narrow the tab.
     g->setRowAutoHeight(true);
+    g->tableView()->setWordWrap(false);
     g->setFitToWidth(true);
     g->setToolTip(hint);
     g->setMinimumHeight(60);
@@ -130,6 +132,8 @@ void PestanaMantenimientos::enlazar_listas()
     m_modeloDocs->setColumns({QStringLiteral("ALERTA")});
     tv_mantenimientos->setModel(m_modeloMant);
     tv_alertas_docs->setModel(m_modeloDocs);
+    tv_mantenimientos->setFollowsCursor(true);
+    tv_alertas_docs->setFollowsCursor(true);
 }
 
 void PestanaMantenimientos::actualizar_mantenimientos()

@@ -229,6 +229,11 @@ public:
             return;
         if (c->kind == GridColumnKind::Text) {
             option->text = m_grid->cellTextAt(src.row(), src.column(), *c);
+            // Line breaks of a text break its lines (rows with automatic height show them all).
+            if (option->text.contains(QLatin1Char('\n'))) {
+                option->text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+                option->text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            }
         } else {
             option->text.clear();
             option->features &= ~(QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |

@@ -147,6 +147,9 @@ TEST_F(Pestana, ElTituloCuentaDesdeElIngresoCadaMinutoYConElBoton)
     ASSERT_EQ(docs.size(), 1);
     EXPECT_TRUE(docs[0].startsWith("DOCUMENTO POR VENCER: \r\nCAMION NORTE ABC-101\r\nSOAT\r\nVENCE EN "));
     EXPECT_EQ(lista("tv_mantenimientos")->toolTip(), "Doble click para ver detalle de alerta de mantenimiento");
+    // Each line of the text is a line of the list's row.
+    QTreeView *v = lista("tv_mantenimientos")->tableView();
+    EXPECT_GE(v->visualRect(v->model()->index(0, 0)).height(), 3 * v->fontMetrics().lineSpacing());
 
     // Every minute.
     EXPECT_TRUE(For_principal->T_alertas_mantenimiento->isActive());

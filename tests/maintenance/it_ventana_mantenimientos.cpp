@@ -8,11 +8,13 @@
 #include "ui/EditorWidgets.h"
 #include "ui/Navigator.h"
 #include "ddevexpress.h"
+#include "dataset/DataSetModel.h"
 #include "grid/GridView.h"
 #include "ui/RegisterStatus.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -92,6 +94,47 @@ protected:
             if (g->cellText(r, *g->column(campo)) == texto)
                 return r;
         return -1;
+    }
+    // The view index of a source row's cell.
+    static QModelIndex celda(GridView *g, int fila, const QString &campo)
+    {
+        QAbstractItemModel *m = g->tableView()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QModelIndex src = g->sourceIndex(m->index(r, c));
+                if (src.row() == fila && src.column() == g->sourceColumn(campo))
+                    return m->index(r, c);
+            }
+        return {};
+    }
+    // Opens the cell's list editor with a double-click and picks `texto` from its drop-down.
+    static bool elegir(GridView *g, int fila, const QString &campo, const QString &texto)
+    {
+        QTreeView *v = g->tableView();
+        const QModelIndex idx = celda(g, fila, campo);
+        if (!idx.isValid())
+            return false;
+        v->scrollTo(idx);
+        const QPoint p = v->visualRect(idx).center();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, p);
+        auto *combo = v->viewport()->findChild<QComboBox *>();
+        if (!combo)
+            return false;
+        const int i = combo->findText(texto);
+        if (i < 0)
+            return false;
+        combo->showPopup();
+        QAbstractItemView *lista = combo->view();
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(lista->model()->index(i, 0)).center());
+        QApplication::processEvents();
+        return true;
+    }
+    static void clic(GridView *g, int fila, const QString &campo)
+    {
+        const QModelIndex idx = celda(g, fila, campo);
+        g->tableView()->scrollTo(idx);
+        QTest::mouseClick(g->tableView()->viewport(), Qt::LeftButton, {}, g->tableView()->visualRect(idx).center());
     }
     void alAbrirModal(std::function<void(QWidget *)> mirar)
     {
@@ -303,4 +346,83 @@ TEST_F(Ventana, ExportarLosPendientesAExcel)
     EXPECT_TRUE(datos.contains("PARA EXCEL")) << datos.join("|").toStdString();
     EXPECT_TRUE(datos.contains("ABC-101 CAMION NORTE")) << datos.join("|").toStdString();
     EXPECT_TRUE(datos.contains("CAMBIO DE ACEITE")) << datos.join("|").toStdString();
+}
+
+TEST_F(Ventana, UnaOrdenNuevaSeAgregaConElNavegador)
+{
+    w->inicializar(id, 0);
+    EXPECT_FALSE(w->nav_pendientes->isEnabled());
+    QTest::mouseClick(w->bt_consultar, Qt::LeftButton);
+    EXPECT_FALSE(w->nav_pendientes->isButtonVisible(Navigator::Insert));
+    ASSERT_TRUE(w->nav_pendientes->isButtonVisible(Navigator::Append));
+    QTest::mouseClick(w->nav_pendientes->button(Navigator::Append), Qt::LeftButton);
+    ASSERT_EQ(w->Q_mantenimientos->state(), DataSetState::Insert);
+    GridView *g = w->tv_pendientes;
+    const int fila = qobject_cast<DataSetModel *>(g->model())->insertRow();
+    ASSERT_GE(fila, 0);
+    // The window's device by its name, the defaults of a new order.
+    EXPECT_EQ(g->cellText(fila, *g->column("id")), "ABC-101 CAMION NORTE");
+    EXPECT_EQ(g->cellText(fila, *g->column("notificacion")), "SIEMPRE");
+    EXPECT_EQ(g->cellText(fila, *g->column("estado_aprobacion")), "BORRADOR");
+    ASSERT_TRUE(elegir(g, fila, "evento", "CAMBIO DE ACEITE"));
+    QTest::mouseClick(w->nav_pendientes->button(Navigator::Post), Qt::LeftButton);
+    EXPECT_EQ(w->Q_mantenimientos->state(), DataSetState::Browse);
+    const SqlParams p = {{"u", e.cuenta.codigo}};
+    EXPECT_EQ(e.valor("SELECT COUNT(*) FROM mantenimientos WHERE usuario = :u", p).toInt(), 1);
+    EXPECT_EQ(e.valor("SELECT evento FROM mantenimientos WHERE usuario = :u", p).toLongLong(), ev);
+    EXPECT_EQ(e.valor("SELECT km_inicio FROM mantenimientos WHERE usuario = :u", p).toInt(), 12);
+    EXPECT_EQ(e.valor("SELECT DESCRIPCION FROM bitacora_usuarios WHERE USUARIO = :u", p).toString(), "CREA ORDEN DE TRABAJO");
+    EXPECT_EQ(w->Q_mantenimientos->recordCount(), 1);
+}
+
+TEST_F(Ventana, ElEstadoDeAprobacionEsDelSuperusuario)
+{
+    e.orden(id, ev, {{"fecha_fin", QDateTime::currentDateTime().addDays(30)}, {"estado_aprobacion", "BORRADOR"}});
+    w->inicializar(id, 0);
+    QTest::mouseClick(w->bt_consultar, Qt::LeftButton);
+    GridView *g = w->tv_pendientes;
+    EXPECT_TRUE(g->cellReadOnly(0, g->sourceColumn("estado_aprobacion")));
+    EXPECT_FALSE(g->cellReadOnly(0, g->sourceColumn("observacion")));
+
+    e.m.admin->execute("UPDATE usuarios SET SUPERUSUARIO = 1 WHERE CODIGO = :u", {{"u", e.cuenta.codigo}});
+    Dat_base->Q_usuario->refresh();
+    w->inicializar(id, 0);
+    QTest::mouseClick(w->bt_consultar, Qt::LeftButton);
+    EXPECT_FALSE(g->cellReadOnly(0, g->sourceColumn("estado_aprobacion")));
+    // Straight from BORRADOR to CANCELADO.
+    ASSERT_TRUE(elegir(g, 0, "estado_aprobacion", "CANCELADO"));
+    QTest::mouseClick(w->nav_pendientes->button(Navigator::Post), Qt::LeftButton);
+    EXPECT_EQ(e.valor("SELECT estado_aprobacion FROM mantenimientos WHERE usuario = :u", {{"u", e.cuenta.codigo}}).toString(),
+              "CANCELADO");
+}
+
+TEST_F(Ventana, LosEventosGlobalesSonGrisesYNoSeCambian)
+{
+    const qint64 global = e.evento("GLOBAL VENTANA", -1, -1);
+    e.orden(id, ev, {{"fecha_fin", QDateTime::currentDateTime().addDays(30)}});
+    w->inicializar(id, 0);
+    pestana(2);
+    GridView *g = w->tv_cat_eventos;
+    const int fg = filaDe(g, "evento", "GLOBAL VENTANA");
+    const int fp = filaDe(g, "evento", "CAMBIO DE ACEITE");
+    ASSERT_GE(fg, 0);
+    ASSERT_GE(fp, 0);
+    EXPECT_EQ(fondo(g, fg, "evento"), 0xD0D0D0);
+    EXPECT_EQ(fondo(g, fp, "evento"), 0);
+    EXPECT_TRUE(g->cellReadOnly(fg, g->sourceColumn("evento")));
+    EXPECT_FALSE(g->cellReadOnly(fp, g->sourceColumn("evento")));
+    // The navigator's edit on a global kind says why nothing happens.
+    clic(g, fg, "evento");
+    e.dialogos->clear();
+    QTest::mouseClick(w->nav_eventos->button(Navigator::Edit), Qt::LeftButton);
+    EXPECT_EQ(e.dialogos->lastText(), "LOS EVENTOS GLOBALES NO SE PUEDEN MODIFICAR.");
+    EXPECT_EQ(w->Q_eventos->state(), DataSetState::Browse);
+    // A kind in use is not deleted.
+    clic(g, fp, "evento");
+    EXPECT_EQ(w->Q_eventos->field("codigo").asLargeInt(), ev);
+    e.dialogos->answerYes();
+    QTest::mouseClick(w->nav_eventos->button(Navigator::Delete), Qt::LeftButton);
+    EXPECT_EQ(e.dialogos->lastText(), "Primero debe eliminar los mantenimientos que contengan este evento.");
+    EXPECT_EQ(e.valor("SELECT COUNT(*) FROM mantenimiento_eventos WHERE codigo = :c", {{"c", ev}}).toInt(), 1);
+    e.m.admin->execute("DELETE FROM mantenimiento_eventos WHERE codigo = :c", {{"c", global}});
 }

@@ -109,6 +109,9 @@ void RegistroMantenimientos::crear_consultas()
     Q_mantenimientos->addField(QStringLiteral("fecha_mantenimiento"), T::Date);
     Q_mantenimientos->setKeyFields(QStringLiteral("codigo"));
     Q_mantenimientos->setUpdatingTable(QStringLiteral("mantenimientos"));
+    // The order is locked by its key while a change is written.
+    Q_mantenimientos->setSqlLock(
+        QStringLiteral("SELECT codigo FROM mantenimientos WHERE codigo = :Old_codigo FOR UPDATE"));
     Q_mantenimientos->addLookup(QStringLiteral("DESCRIPCION"), T::String, 200, QStringLiteral("id"), Q_descDispositivo,
                                 QStringLiteral("ID"), QStringLiteral("NOMBRE"));
     Q_mantenimientos->addCalculated(QStringLiteral("TOTAL_EVENTO"), T::Float);
@@ -135,6 +138,8 @@ void RegistroMantenimientos::crear_consultas()
                                         "WHERE distribuidor = -1 OR usuario = :usuario"));
     Q_eventos->addField(QStringLiteral("evento"), T::String, 40);
     Q_eventos->setKeyFields(QStringLiteral("codigo"));
+    Q_eventos->setSqlLock(
+        QStringLiteral("SELECT codigo FROM mantenimiento_eventos WHERE codigo = :Old_codigo FOR UPDATE"));
     Q_comprobarEvento = consulta(QStringLiteral("Q_comprobarEvento"),
                                  QStringLiteral("SELECT codigo FROM mantenimientos WHERE evento = :evento LIMIT 1"));
 

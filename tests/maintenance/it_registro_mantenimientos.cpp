@@ -578,3 +578,22 @@ TEST_F(Registro, ListasDeAlertasDeLaVentanaPrincipal)
     r->actualizar_alertas_mantenimiento(numero);
     EXPECT_EQ(numero, 4);
 }
+
+TEST_F(Registro, UnaOrdenBorradaPorOtroNoSeEscribe)
+{
+    const qint64 ev = e.evento("REVISION");
+    const QString id = e.dispositivo("BUS");
+    const qint64 codigo = e.orden(id, ev, {{"fecha_fin", QDateTime::currentDateTime().addDays(30)}});
+    r->inicializar(id, 0);
+    ASSERT_TRUE(r->consultar_pendientes());
+    DataSet &q = *r->Q_mantenimientos;
+    // Another session removes the order meanwhile: the locked read finds nothing, nothing is written.
+    e.m.admin->execute("DELETE FROM mantenimientos WHERE codigo = :c", {{"c", codigo}});
+    q.edit();
+    q.field("observacion").setValue("CAMBIO TARDIO");
+    EXPECT_THROW(q.post(), UserError);
+    EXPECT_EQ(q.state(), DataSetState::Edit);
+    q.cancel();
+    EXPECT_EQ(e.valor("SELECT COUNT(*) FROM mantenimientos WHERE codigo = :c", {{"c", codigo}}).toInt(), 0);
+    EXPECT_EQ(e.valor("SELECT COUNT(*) FROM bitacora_usuarios WHERE USUARIO = :u", {{"u", e.cuenta.codigo}}).toInt(), 0);
+}

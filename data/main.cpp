@@ -10,6 +10,7 @@
 #include "Da_reportes_recorrido.h"
 #include "Da_zaruruzeza.h"
 #include "Fo_principal.h"
+#include "Lanzadores_recorrido.h"
 #include "II_quernavis1.h"
 #include "Lanzadores_reportes.h"
 #include "Lanzadores_mantenimiento.h"
@@ -100,6 +101,7 @@ int main(int argc, char *argv[])
     Dat_rep_diario = new TDat_rep_diario;
     For_principal = new TFor_principal;
     // Launchers of the other windows, by folder.
+    registrar_lanzadores_recorrido();
     registrar_lanzadores_reportes();
     registrar_lanzadores_mantenimiento();
     registrar_lanzadores_cercas();

@@ -1,0 +1,984 @@
+#include "Fo_recorrido.h"
+
+#include "Da_base.h"
+#include "Da_iconos.h"
+#include "Da_reportes_recorrido.h"
+#include "Fo_gasolina.h"
+#include "Fo_mapa_recorrido.h"
+#include "Fo_posicion.h"
+#include "MapasRecorrido.h"
+#include "ReglasRecorrido.h"
+#include "base/Clock.h"
+#include "dTesviCore.h"
+#include "dataset/DataSetModel.h"
+#include "dataset/MemTable.h"
+#include "dataset/SqlQuery.h"
+#include "ddevexpress.h"
+#include "grid/GridPrinter.h"
+#include "grid/GridView.h"
+#include "map/MapPrint.h"
+#include "map/MapShapes.h"
+#include "map/MapView.h"
+#include "ui/Dialogs.h"
+#include "ui/Guard.h"
+#include "ui/Launcher.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+TFor_recorrido *For_recorrido = nullptr;
+
+namespace {
+
+using T = FieldType;
+
+// Suspends a dataset's display for a scope, resumed on failure too.
+struct Pausa {
+    DataSet *ds;
+    explicit Pausa(DataSet *d) : ds(d)
+    {
+        if (ds)
+            ds->disableControls();
+    }
+    ~Pausa()
+    {
+        if (ds)
+            ds->enableControls();
+    }
+    Pausa(const Pausa &) = delete;
+    Pausa &operator=(const Pausa &) = delete;
+};
+
+// Disables a widget for a scope.
+struct Deshabilitado {
+    QWidget *w;
+    explicit Deshabilitado(QWidget *x) : w(x) { w->setEnabled(false); }
+    ~Deshabilitado() { w->setEnabled(true); }
+};
+
+QPushButton *boton(const char *nombre, const char *texto, QWidget *padre)
+{
+    auto *b = new QPushButton(QString::fromUtf8(texto), padre);
+    b->setObjectName(QString::fromLatin1(nombre));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QSpinBox *spin(const char *nombre, int minimo, int maximo, int valor, QWidget *padre)
+{
+    auto *s = new QSpinBox(padre);
+    s->setObjectName(QString::fromLatin1(nombre));
+    s->setRange(minimo, maximo);
+    s->setValue(valor);
+    return s;
+}
+
+QCheckBox *check(const char *nombre, const char *texto, bool marcado, QWidget *padre)
+{
+    auto *c = new QCheckBox(QString::fromUtf8(texto), padre);
+    c->setObjectName(QString::fromLatin1(nombre));
+    c->setChecked(marcado);
+    return c;
+}
+
+QLineEdit *total(const char *nombre, QWidget *padre)
+{
+    auto *e = new QLineEdit(QStringLiteral("0"), padre);
+    e->setObjectName(QString::fromLatin1(nombre));
+    e->setReadOnly(true);
+    return e;
+}
+
+GridView *grilla(const char *nombre, DataSet *ds, DataSetModel *&modelo, QObject *dueno, QWidget *padre)
+{
+    auto *g = new GridView(padre);
+    g->setObjectName(QString::fromLatin1(nombre));
+    modelo = new DataSetModel(ds, dueno);
+    g->setModel(modelo);
+    g->setEditable(false);
+    QObject::connect(g, &GridView::currentRowChanged, modelo, [modelo](int fila) {
+        if (fila >= 0)
+            modelo->setCurrentRow(fila);
+    });
+    return g;
+}
+
+GridColumn columna(const char *campo, const char *titulo, int ancho = 0, const char *formato = "")
+{
+    return GridColumn(QString::fromLatin1(campo), QString::fromUtf8(titulo), ancho, QString::fromLatin1(formato));
+}
+
+GridColumn columna_tipo(const char *campo, const char *titulo, GridColumnKind tipo)
+{
+    GridColumn c = columna(campo, titulo);
+    c.kind = tipo;
+    return c;
+}
+
+} // namespace
+
+TFor_recorrido::TFor_recorrido(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("For_recorrido"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // Background colour 16773091 (0xFFEFE3 as blue, green, red).
+    setStyleSheet(QStringLiteral("#For_recorrido { background: #e3efff; }"));
+    resize(1041, 595);
+    crear_tablas();
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->setSpacing(3);
+    auto *cabecera = new QHBoxLayout;
+    auto etiqueta = [&](const char *nombre, const char *texto) {
+        auto *l = new QLabel(QString::fromUtf8(texto), this);
+        l->setObjectName(QString::fromLatin1(nombre));
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    cxLabel3 = etiqueta("cxLabel3", "Sin datos");
+    cxLabel5 = etiqueta("cxLabel5", "Sin datos");
+    L_km = etiqueta("L_km", "0");
+    L_gals = etiqueta("L_gals", "0");
+    auto *periodo = new QVBoxLayout;
+    periodo->addWidget(cxLabel3);
+    periodo->addWidget(cxLabel5);
+    auto *totales = new QVBoxLayout;
+    totales->addWidget(L_km);
+    totales->addWidget(L_gals);
+    cabecera->addLayout(periodo, 1);
+    cabecera->addLayout(totales);
+    lay->addLayout(cabecera);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setFixedHeight(14);
+    ProgressBar1->setValue(0);
+    lay->addWidget(ProgressBar1);
+
+    cxPageControl1 = new QTabWidget(this);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    cxPageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 31px; }"));
+    lay->addWidget(cxPageControl1, 1);
+    auto pagina = [&](const char *nombre, const char *texto) {
+        auto *w = new QWidget;
+        w->setObjectName(QString::fromLatin1(nombre));
+        cxPageControl1->addTab(w, QString::fromUtf8(texto));
+        return w;
+    };
+    tab_registro = pagina("tab_registro", "REGISTRO");
+    tab_mapa = pagina("tab_mapa", "MAPA");
+    tab_recorrido = pagina("tab_recorrido", "RECORRIDO");
+    tab_puntos = pagina("tab_puntos", "PUNTOS DE INTERES");
+    tab_cercas = pagina("tab_cercas", "CERCAS Y RUTAS");
+    tab_horas = pagina("tab_horas", "HORAS ENCENDIDO/APAGADO");
+    tab_evaluacion = pagina("tab_evaluacion", "EVALUACION CONDUCTOR");
+
+    construir_registro();
+    construir_mapa();
+    construir_recorrido();
+    construir_puntos();
+    construir_cercas();
+    construir_horas();
+    construir_evaluacion();
+    conectar();
+    habilitar_analisis(false);
+}
+
+TFor_recorrido::~TFor_recorrido()
+{
+    // The grids go before the models they show.
+    const QList<GridView *> grillas = findChildren<GridView *>();
+    for (GridView *g : grillas)
+        g->setModel(nullptr);
+}
+
+// --- tables and tabs -----------------------------------------------------------------------------
+
+void TFor_recorrido::crear_tablas()
+{
+    VT_cercas_temp = new MemTable(QStringLiteral("VT_cercas_temp"), this);
+    VT_cercas_temp->addField(QStringLiteral("CERCA"), T::String, 60);
+    VT_cercas_temp->addField(QStringLiteral("VELOCIDAD"), T::Integer);
+    VT_cercas_temp->addField(QStringLiteral("ESTADO"), T::Boolean);
+    VT_cercas_temp->addField(QStringLiteral("LAT"), T::Float);
+    VT_cercas_temp->addField(QStringLiteral("LON"), T::Float);
+    VT_cercas_temp->addField(QStringLiteral("RADIO"), T::Float);
+    VT_cercas_temp->addField(QStringLiteral("TIPO_CERCA"), T::Boolean);
+    VT_cercas_temp->addField(QStringLiteral("ID"), T::Integer);
+    VT_cercas_temp->addField(QStringLiteral("POLIGONO"), T::String, 500);
+    VT_cercas_temp->addField(QStringLiteral("RUTA"), T::Boolean);
+    VT_cercas_temp->addField(QStringLiteral("TOLERANCIA"), T::Integer);
+    VT_cercas_temp->open();
+
+    VT_geocercas = new MemTable(QStringLiteral("VT_geocercas"), this);
+    VT_geocercas->addField(QStringLiteral("FECHA"), T::DateTime);
+    VT_geocercas->addField(QStringLiteral("GEOCERCA"), T::String, 60);
+    VT_geocercas->addField(QStringLiteral("LAT"), T::Float);
+    VT_geocercas->addField(QStringLiteral("LON"), T::Float);
+    VT_geocercas->addField(QStringLiteral("FECHA_SALE"), T::DateTime);
+    VT_geocercas->addField(QStringLiteral("TOTAL"), T::String, 8);
+    VT_geocercas->addField(QStringLiteral("CODIGO"), T::Integer);
+    VT_geocercas->addField(QStringLiteral("IGNICION"), T::String, 50);
+    VT_geocercas->addField(QStringLiteral("ULAT"), T::Float);
+    VT_geocercas->addField(QStringLiteral("ULON"), T::Float);
+    VT_geocercas->addField(QStringLiteral("DIRECCION"), T::String, 100);
+    VT_geocercas->addField(QStringLiteral("ODO_INICIAL"), T::Float);
+    VT_geocercas->addField(QStringLiteral("ODO_FINAL"), T::Float);
+    VT_geocercas->addField(QStringLiteral("CONSUMO"), T::Float);
+    VT_geocercas->addField(QStringLiteral("DESCRIPCION"), T::String, 100);
+    VT_geocercas->addField(QStringLiteral("KM_RECORRIDO"), T::Float);
+    VT_geocercas->addCalculated(QStringLiteral("PLACA"), T::String, 50);
+    VT_geocercas->onCalcFields = [](DataSet &d) {
+        if (Dat_reportes_recorrido)
+            d.field(QStringLiteral("PLACA"))
+                .setValue(Dat_reportes_recorrido->Q_historico->field(QStringLiteral("PLACA")).asString());
+    };
+    VT_geocercas->open();
+
+    MT_exceso_velocidad = new MemTable(QStringLiteral("MT_exceso_velocidad"), this);
+    MT_exceso_velocidad->addField(QStringLiteral("FECHA"), T::DateTime);
+    MT_exceso_velocidad->addField(QStringLiteral("DISPOSITIVO"), T::String, 60);
+    MT_exceso_velocidad->addField(QStringLiteral("CERCA"), T::String, 60);
+    MT_exceso_velocidad->addField(QStringLiteral("LIMITE_CERCA"), T::Integer);
+    MT_exceso_velocidad->addField(QStringLiteral("VELOCIDAD"), T::Float);
+    MT_exceso_velocidad->open();
+
+    VT_exceso_velocidad = new MemTable(QStringLiteral("VT_exceso_velocidad"), this);
+    VT_exceso_velocidad->addField(QStringLiteral("FECHA"), T::DateTime);
+    VT_exceso_velocidad->addField(QStringLiteral("CERCA"), T::String, 60);
+    VT_exceso_velocidad->addField(QStringLiteral("LIMITE_CERCA"), T::Integer);
+    VT_exceso_velocidad->addField(QStringLiteral("VELOCIDAD"), T::Float);
+    VT_exceso_velocidad->open();
+}
+
+void TFor_recorrido::construir_registro()
+{
+    auto *lay = new QVBoxLayout(tab_registro);
+    lay->setContentsMargins(2, 2, 2, 2);
+    auto *barra = new QHBoxLayout;
+    auto fecha = [&](const char *nombre) {
+        auto *e = new QDateTimeEdit(tab_registro);
+        e->setObjectName(QString::fromLatin1(nombre));
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        return e;
+    };
+    cxDateEdit1 = fecha("cxDateEdit1");
+    cxDateEdit2 = fecha("cxDateEdit2");
+    barra->addWidget(new QLabel(QStringLiteral("DESDE"), tab_registro));
+    barra->addWidget(cxDateEdit1);
+    barra->addWidget(new QLabel(QStringLiteral("HASTA"), tab_registro));
+    barra->addWidget(cxDateEdit2);
+    B_consultar_registro = boton("B_consultar_registro", "CONSULTAR", tab_registro);
+    cxButton8 = boton("cxButton8", "EXPORTAR A EXCEL", tab_registro);
+    cxButton19 = boton("cxButton19", "IMPRIMIR", tab_registro);
+    cxButton25 = boton("cxButton25", "OBTENER DIRECCIONES", tab_registro);
+    // The batch address lookup is not part of this build yet.
+    cxButton25->setVisible(false);
+    for (QPushButton *b : {B_consultar_registro, cxButton8, cxButton19, cxButton25})
+        barra->addWidget(b);
+    barra->addStretch();
+    lay->addLayout(barra);
+
+    DataSet *h = Dat_reportes_recorrido->Q_historico;
+    tv_historico = grilla("tv_historico", h, ds_historico, this, tab_registro);
+    tv_historico->setRowAutoHeight(true);
+    tv_historico->setColumns({
+        columna("FECHA", "FECHA", 0, "dd/mm/yyyy"),
+        columna("HORA", "HORA"),
+        columna("LAT", "LAT"),
+        columna("LON", "LON"),
+        columna("VELOCIDAD", "VEL"),
+        columna("VOLT_BAT", "V. BAT"),
+        columna("VOLT_EQUIPO", "V. DIS"),
+        columna("SENSOR1", "GAS"),
+        columna("SENSOR2", "TEMP"),
+        columna_tipo("ENCENDIDO", "ACC", GridColumnKind::CheckBox),
+        columna("EVENTO", "EVENTO"),
+        columna("REFERENCIA", "REFERENCIA"),
+        columna("PLACA", "PLACA"),
+        columna("RECORRIDO", "RECORRIDO"),
+        columna("GEOCODE", "DIRECCION", 300),
+    });
+    tv_historico->setFooterSummaries({GridSummary(QStringLiteral("FECHA"), GridSummaryKind::Count)});
+    tv_historico->setFooterVisible(true);
+    tv_historico->tableView()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    pm_historico = new QMenu(this);
+    pm_historico->setObjectName(QStringLiteral("pm_historico"));
+    Registrodeposicion1 = pm_historico->addAction(QStringLiteral("Registro de posicion"));
+    Registrodeposicion1->setObjectName(QStringLiteral("Registrodeposicion1"));
+    Tanquedecombustible1 = pm_historico->addAction(QStringLiteral("Tanque de combustible"));
+    Tanquedecombustible1->setObjectName(QStringLiteral("Tanquedecombustible1"));
+    Eliminarregistro1 = pm_historico->addAction(QStringLiteral("Eliminar registro"));
+    Eliminarregistro1->setObjectName(QStringLiteral("Eliminarregistro1"));
+    Eliminarregistro1->setVisible(false);
+    tv_historico->setContextMenu(pm_historico);
+    lay->addWidget(tv_historico, 3);
+
+    pn_graficos = new QWidget(tab_registro);
+    pn_graficos->setObjectName(QStringLiteral("pn_graficos"));
+    auto *graficos = new QHBoxLayout(pn_graficos);
+    graficos->setContentsMargins(0, 0, 0, 0);
+    pn_graficos->setVisible(false);
+    lay->addWidget(pn_graficos, 2);
+}
+
+void TFor_recorrido::construir_mapa()
+{
+    auto *lay = new QVBoxLayout(tab_mapa);
+    lay->setContentsMargins(2, 2, 2, 2);
+    pn_herramientas_mapa = new QWidget(tab_mapa);
+    pn_herramientas_mapa->setObjectName(QStringLiteral("pn_herramientas_mapa"));
+    auto *barra = new QHBoxLayout(pn_herramientas_mapa);
+    barra->setContentsMargins(0, 0, 0, 0);
+    cxCheckBox1 = check("cxCheckBox1", "POSICIONES", true, pn_herramientas_mapa);
+    cxCheckBox2 = check("cxCheckBox2", "LINEAS", true, pn_herramientas_mapa);
+    cxCheckBox3 = check("cxCheckBox3", "DETALLE DE RUTA", false, pn_herramientas_mapa);
+    cxCheckBox3->setVisible(false);
+    cxButton10 = boton("cxButton10", "IMPRIMIR MAPA", pn_herramientas_mapa);
+    B_crear_ruta = boton("B_crear_ruta", "CREAR RUTA", pn_herramientas_mapa);
+    // Route creation is not part of this build yet.
+    B_crear_ruta->setVisible(false);
+    cxCheckBox6 = check("cxCheckBox6", "EVENTOS", false, pn_herramientas_mapa);
+    cxCheckBox6->setEnabled(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{cxCheckBox1, cxCheckBox2, cxCheckBox3, cxButton10,
+                                                        B_crear_ruta, cxCheckBox6})
+        barra->addWidget(w);
+    barra->addStretch();
+    lay->addWidget(pn_herramientas_mapa);
+    map = new MapView(tab_mapa);
+    map->setObjectName(QStringLiteral("map"));
+    MapasRecorrido::preparar(map);
+    lay->addWidget(map, 1);
+    cxLabel4 = new QLabel(map);
+    cxLabel4->setObjectName(QStringLiteral("cxLabel4"));
+    cxLabel4->setStyleSheet(QStringLiteral("background: rgba(255,255,255,200); padding: 4px; font-weight: bold;"));
+    cxLabel4->setVisible(false);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+}
+
+void TFor_recorrido::construir_recorrido()
+{
+    auto *lay = new QVBoxLayout(tab_recorrido);
+    lay->setContentsMargins(2, 2, 2, 2);
+    auto *barra = new QHBoxLayout;
+    cxButton1 = boton("cxButton1", "GENERAR REPORTE", tab_recorrido);
+    cxButton11 = boton("cxButton11", "EXPORTAR A EXCEL", tab_recorrido);
+    cxSpinEdit1 = spin("cxSpinEdit1", 5, 1440, 15, tab_recorrido);
+    cxSpinEdit2 = spin("cxSpinEdit2", 0, 9999, 30, tab_recorrido);
+    cxCheckBox4 = check("cxCheckBox4", "PUNTOS DE REFERENCIA", false, tab_recorrido);
+    cxCheckBox5 = check("cxCheckBox5", "USAR SENSOR DE SWITCH", true, tab_recorrido);
+    cxButton20 = boton("cxButton20", "IMPRIMIR", tab_recorrido);
+    barra->addWidget(cxButton1);
+    barra->addWidget(cxButton11);
+    barra->addWidget(new QLabel(QStringLiteral("PARADA"), tab_recorrido));
+    barra->addWidget(cxSpinEdit1);
+    barra->addWidget(new QLabel(QStringLiteral("mins."), tab_recorrido));
+    barra->addWidget(new QLabel(QStringLiteral("TOLERANCIA GPS"), tab_recorrido));
+    barra->addWidget(cxSpinEdit2);
+    barra->addWidget(new QLabel(QStringLiteral("mts."), tab_recorrido));
+    barra->addWidget(cxCheckBox4);
+    barra->addWidget(cxCheckBox5);
+    barra->addWidget(cxButton20);
+    barra->addStretch();
+    lay->addLayout(barra);
+
+    tv_recorrido = grilla("tv_recorrido", Dat_reportes_recorrido->MT_rep_recorrido, ds_recorrido, this, tab_recorrido);
+    tv_recorrido->setColumns({
+        columna_tipo("ICONO", "ICONO", GridColumnKind::Image),
+        columna("FECHA", "FECHA"),
+        columna("INICIO", "INICIO"),
+        columna("FIN", "FIN"),
+        columna("DURACION", "DURACION"),
+        columna("KMS", "KMS"),
+        columna("MAX_VEL", "MAX_VEL"),
+        columna("CONSUMO", "CONSUMO"),
+        columna("REFERENCIA", "REFERENCIA"),
+        columna("PLACA", "PLACA"),
+        columna("CONDUCTOR", "CONDUCTOR"),
+        columna("TIEMPO_RALENTI", "TIEMPO_RALENTI"),
+        columna("ODOMETRO", "ODOMETRO"),
+    });
+    tv_recorrido->setRowHeight(30);
+    tv_recorrido->tableView()->setSortingEnabled(false);
+    tv_recorrido->tableView()->header()->setSectionsMovable(false);
+    tv_recorrido->tableView()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lay->addWidget(tv_recorrido, 1);
+}
+
+void TFor_recorrido::construir_puntos()
+{
+    auto *lay = new QVBoxLayout(tab_puntos);
+    lay->setContentsMargins(2, 2, 2, 2);
+    auto *barra = new QHBoxLayout;
+    cxButton7 = boton("cxButton7", "GENERAR REPORTE", tab_puntos);
+    cxButton12 = boton("cxButton12", "EXPORTAR A EXCEL", tab_puntos);
+    cxButton21 = boton("cxButton21", "IMPRIMIR", tab_puntos);
+    cxSpinEdit3 = spin("cxSpinEdit3", 1, 1000, 150, tab_puntos);
+    cxSpinEdit3->setSuffix(QStringLiteral(" mts"));
+    cxButton26 = boton("cxButton26", "OBTENER DIRECCIONES", tab_puntos);
+    barra->addWidget(cxButton7);
+    barra->addWidget(cxButton12);
+    barra->addWidget(cxButton21);
+    barra->addWidget(new QLabel(QStringLiteral("RADIO"), tab_puntos));
+    barra->addWidget(cxSpinEdit3);
+    barra->addWidget(cxButton26);
+    barra->addStretch();
+    lay->addLayout(barra);
+    tv_puntos = grilla("tv_puntos", Dat_reportes_recorrido->VT_recorrido_puntos, ds_puntos, this, tab_puntos);
+    tv_puntos->setColumns({
+        columna("PUNTO", "PUNTO"),
+        columna("FECHA", "ENTRADA"),
+        columna("FECHA_SALIDA", "SALIDA"),
+        columna("TOTAL", "TOTAL (H:M:S)"),
+    });
+    tv_puntos->setGroupBy({QStringLiteral("PUNTO")});
+    tv_puntos->sortBy(QStringLiteral("FECHA"), Qt::AscendingOrder);
+    lay->addWidget(tv_puntos, 3);
+    pn_grafico_visitas = new QWidget(tab_puntos);
+    pn_grafico_visitas->setObjectName(QStringLiteral("pn_grafico_visitas"));
+    new QVBoxLayout(pn_grafico_visitas);
+    pn_grafico_visitas->layout()->setContentsMargins(0, 0, 0, 0);
+    pn_grafico_visitas->setVisible(false);
+    lay->addWidget(pn_grafico_visitas, 2);
+}
+
+void TFor_recorrido::construir_cercas()
+{
+    auto *lay = new QVBoxLayout(tab_cercas);
+    lay->setContentsMargins(2, 2, 2, 2);
+    cxPageControl2 = new QTabWidget(tab_cercas);
+    cxPageControl2->setObjectName(QStringLiteral("cxPageControl2"));
+    lay->addWidget(cxPageControl2);
+
+    auto *entradas = new QWidget;
+    entradas->setObjectName(QStringLiteral("tab_entradas"));
+    auto *le = new QVBoxLayout(entradas);
+    auto *barra = new QHBoxLayout;
+    bt_reporte_geocercas = boton("bt_reporte_geocercas", "GENERAR REPORTE", entradas);
+    bt_exportar_geocercas = boton("bt_exportar_geocercas", "EXPORTAR A EXCEL", entradas);
+    bt_imprimir_geocercas = boton("bt_imprimir_geocercas", "IMPRIMIR", entradas);
+    for (QPushButton *b : {bt_reporte_geocercas, bt_exportar_geocercas, bt_imprimir_geocercas})
+        barra->addWidget(b);
+    barra->addStretch();
+    le->addLayout(barra);
+    tv_geocercas = grilla("tv_geocercas", VT_geocercas, ds_geocercas, this, entradas);
+    tv_geocercas->setColumns({
+        columna("GEOCERCA", "GEOCERCA"),
+        columna("FECHA", "ENTRADA"),
+        columna("FECHA_SALE", "SALIDA"),
+        columna("TOTAL", "TOTAL (H.M.S)"),
+        columna("PLACA", "PLACA"),
+        columna("IGNICION", "IGNICION"),
+        columna("ULAT", "ULAT"),
+        columna("ULON", "ULON"),
+        columna("DIRECCION", "DIRECCION"),
+        columna("DESCRIPCION", "DESCRIPCION"),
+        columna("KM_RECORRIDO", "KM_RECORRIDO"),
+        columna("CONSUMO", "CONSUMO"),
+        columna("ODO_INICIAL", "ODO_INICIAL"),
+        columna("ODO_FINAL", "ODO_FINAL"),
+    });
+    tv_geocercas->setGroupBy({QStringLiteral("GEOCERCA")});
+    tv_geocercas->sortBy(QStringLiteral("FECHA"), Qt::AscendingOrder);
+    le->addWidget(tv_geocercas, 3);
+    pn_grafico_ingresos = new QWidget(entradas);
+    pn_grafico_ingresos->setObjectName(QStringLiteral("pn_grafico_ingresos"));
+    new QVBoxLayout(pn_grafico_ingresos);
+    pn_grafico_ingresos->layout()->setContentsMargins(0, 0, 0, 0);
+    pn_grafico_ingresos->setVisible(false);
+    le->addWidget(pn_grafico_ingresos, 2);
+    cxPageControl2->addTab(entradas, QStringLiteral("ENTRADA Y SALIDA DE CERCAS Y RUTAS"));
+
+    auto *exceso = new QWidget;
+    exceso->setObjectName(QStringLiteral("tab_exceso"));
+    auto *lx = new QVBoxLayout(exceso);
+    barra = new QHBoxLayout;
+    bt_reporte_exceso = boton("bt_reporte_exceso", "GENERAR REPORTE", exceso);
+    bt_exportar_exceso = boton("bt_exportar_exceso", "EXPORTAR A EXCEL", exceso);
+    bt_imprimir_exceso = boton("bt_imprimir_exceso", "IMPRIMIR", exceso);
+    for (QPushButton *b : {bt_reporte_exceso, bt_exportar_exceso, bt_imprimir_exceso})
+        barra->addWidget(b);
+    barra->addStretch();
+    lx->addLayout(barra);
+    tv_exceso = grilla("tv_exceso", MT_exceso_velocidad, ds_exceso, this, exceso);
+    tv_exceso->setColumns({
+        columna("CERCA", "CERCA"),
+        columna("FECHA", "FECHA"),
+        columna("VELOCIDAD", "VELOCIDAD"),
+        columna("LIMITE_CERCA", "LIMITE DE LA CERCA"),
+    });
+    tv_exceso->setGroupBy({QStringLiteral("CERCA")});
+    tv_exceso->sortBy(QStringLiteral("FECHA"), Qt::AscendingOrder);
+    lx->addWidget(tv_exceso, 1);
+    cxPageControl2->addTab(exceso, QStringLiteral("EXCESO DE VELOCIDAD"));
+
+    auto *porCerca = new QWidget;
+    porCerca->setObjectName(QStringLiteral("tab_exceso_cerca"));
+    cxPageControl2->addTab(porCerca, QStringLiteral("EXCESO DE VELOCIDAD POR CERCA"));
+    cxPageControl2->setTabVisible(2, false);
+    // The two reports themselves are not part of this build yet.
+    bt_reporte_geocercas->setEnabled(false);
+    bt_reporte_exceso->setEnabled(false);
+}
+
+void TFor_recorrido::construir_horas()
+{
+    auto *lay = new QVBoxLayout(tab_horas);
+    lay->setContentsMargins(2, 2, 2, 2);
+    auto *barra = new QHBoxLayout;
+    cxButton2 = boton("cxButton2", "GENERAR REPORTE", tab_horas);
+    cxButton5 = boton("cxButton5", "EXPORTAR A EXCEL", tab_horas);
+    cxButton23 = boton("cxButton23", "IMPRIMIR", tab_horas);
+    for (QPushButton *b : {cxButton2, cxButton5, cxButton23})
+        barra->addWidget(b);
+    barra->addStretch();
+    lay->addLayout(barra);
+    tv_encendido = grilla("tv_encendido", Dat_reportes_recorrido->VT_encendido, ds_encendido, this, tab_horas);
+    auto derecha = [](GridColumn c) {
+        c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        return c;
+    };
+    tv_encendido->setColumns({
+        columna("FECHA_INICIO", "FECHA - HORA INICIO"),
+        columna("FECHA_FIN", "FECHA - HORA FIN"),
+        derecha(columna("ENCENDIDO", "TIEMPO ENCENDIDO (H:M:S)")),
+        derecha(columna("APAGADO", "TIEMPO APAGADO (H:M:S)")),
+        derecha(columna("TOTAL_ENCENDIDO", "TOTAL ENCENDIDO (H:M:S)")),
+        derecha(columna("TOTAL_APAGADO", "TOTAL APAGADO (H:M:S)")),
+        columna("PLACA", "PLACA"),
+    });
+    lay->addWidget(tv_encendido, 1);
+    auto *totales = new QGridLayout;
+    cxTextEdit1 = total("cxTextEdit1", tab_horas);
+    cxTextEdit2 = total("cxTextEdit2", tab_horas);
+    totales->addWidget(new QLabel(QStringLiteral("TOTAL TIEMPO ENCENDIDO"), tab_horas), 0, 0);
+    totales->addWidget(cxTextEdit1, 0, 1);
+    totales->addWidget(new QLabel(QStringLiteral("TOTAL TIEMPO APAGADO"), tab_horas), 1, 0);
+    totales->addWidget(cxTextEdit2, 1, 1);
+    totales->setColumnStretch(2, 1);
+    lay->addLayout(totales);
+}
+
+void TFor_recorrido::construir_evaluacion()
+{
+    auto *lay = new QVBoxLayout(tab_evaluacion);
+    lay->setContentsMargins(2, 2, 2, 2);
+    auto *barra = new QHBoxLayout;
+    cxButton28 = boton("cxButton28", "EXPORTAR A EXCEL", tab_evaluacion);
+    cxButton29 = boton("cxButton29", "IMPRIMIR", tab_evaluacion);
+    cxSpinEdit4 = spin("cxSpinEdit4", 10, 200, 60, tab_evaluacion);
+    cxButton27 = boton("cxButton27", "GENERAR REPORTE", tab_evaluacion);
+    barra->addWidget(cxButton28);
+    barra->addWidget(cxButton29);
+    barra->addWidget(new QLabel(QStringLiteral("RANGO DE VELOCIDAD LIMITE PERMITIDO"), tab_evaluacion));
+    barra->addWidget(cxSpinEdit4);
+    barra->addWidget(cxButton27);
+    barra->addStretch();
+    lay->addLayout(barra);
+    auto *chofer = new QHBoxLayout;
+    chofer->addWidget(new QLabel(QStringLiteral("CONDUCTOR:"), tab_evaluacion));
+    ed_conductor = new QLineEdit(tab_evaluacion);
+    ed_conductor->setObjectName(QStringLiteral("ed_conductor"));
+    ed_conductor->setReadOnly(true);
+    chofer->addWidget(ed_conductor, 1);
+    lay->addLayout(chofer);
+    tv_evaluacion = grilla("tv_evaluacion", Dat_reportes_recorrido->MT_evaluacion, ds_evaluacion, this, tab_evaluacion);
+    tv_evaluacion->setColumns({
+        columna("FECHA", "FECHA"),
+        columna("DESCRIPCION", "DESCRIPCION"),
+        columna("VELOCIDAD", "VELOCIDAD"),
+    });
+    lay->addWidget(tv_evaluacion, 1);
+    auto *pie = new QHBoxLayout;
+    pie->addWidget(new QLabel(QStringLiteral("TOTAL DE INFRACCIONES"), tab_evaluacion));
+    TE_infracciones = total("TE_infracciones", tab_evaluacion);
+    pie->addWidget(TE_infracciones);
+    pie->addStretch();
+    lay->addLayout(pie);
+}
+
+void TFor_recorrido::conectar()
+{
+    Guard::connectBusy(B_consultar_registro, &QPushButton::clicked, B_consultar_registro, this,
+                       [this] { B_consultar_registroClick(); });
+    Guard::connect(cxButton1, &QPushButton::clicked, this, [this] { reporte_recorrido(); });
+    Guard::connect(cxButton7, &QPushButton::clicked, this, [this] { reporte_p_interes(); });
+    Guard::connect(cxButton2, &QPushButton::clicked, this, [this] { reporte_horas(); });
+    Guard::connect(cxButton27, &QPushButton::clicked, this, [this] { evaluacion_conductor(); });
+
+    const std::pair<QPushButton *, GridView *> exportes[] = {
+        {cxButton8, tv_historico},  {cxButton11, tv_recorrido},         {cxButton12, tv_puntos},
+        {cxButton5, tv_encendido},  {bt_exportar_geocercas, tv_geocercas}, {bt_exportar_exceso, tv_exceso},
+        {cxButton28, tv_evaluacion},
+    };
+    for (const auto &[b, g] : exportes)
+        Guard::connect(b, &QPushButton::clicked, this, [this, g = g] { exportar(g); });
+    Guard::connect(cxButton19, &QPushButton::clicked, this, [this] { imprimir(tv_historico, true); });
+    const std::pair<QPushButton *, GridView *> impresiones[] = {
+        {cxButton20, tv_recorrido}, {cxButton21, tv_puntos}, {bt_imprimir_geocercas, tv_geocercas},
+        {cxButton23, tv_encendido}, {bt_imprimir_exceso, tv_exceso},
+    };
+    for (const auto &[b, g] : impresiones)
+        Guard::connect(b, &QPushButton::clicked, this, [this, g = g] { imprimir(g, false); });
+    Guard::connect(cxButton29, &QPushButton::clicked, this, [this] { imprimir_ventana(); });
+    Guard::connect(cxButton10, &QPushButton::clicked, this, [this] { imprimir_mapa(); });
+
+    Guard::connect(tv_historico, &GridView::cellDoubleClicked, this, [this](int fila, const QString &) {
+        ds_historico->setCurrentRow(fila);
+        posicion_historico();
+    });
+    Guard::connect(Registrodeposicion1, &QAction::triggered, this, [this] { posicion_historico(); });
+    Guard::connect(Tanquedecombustible1, &QAction::triggered, this, [this] { tanque_combustible(); });
+    Guard::connect(Eliminarregistro1, &QAction::triggered, this, [this] { eliminar_registro(); });
+    Guard::connect(tv_recorrido, &GridView::cellDoubleClicked, this, [this](int fila, const QString &) {
+        ds_recorrido->setCurrentRow(fila);
+        abrir_mapa_recorrido();
+    });
+    connect(cxCheckBox1, &QCheckBox::toggled, this, [this](bool on) { map->shapes()->setMarkersVisible(on); });
+    connect(cxCheckBox2, &QCheckBox::toggled, this, [this](bool on) { map->shapes()->setPolylinesVisible(on); });
+}
+
+void TFor_recorrido::habilitar_analisis(bool on)
+{
+    for (QWidget *t : {tab_mapa, tab_recorrido, tab_cercas, tab_horas, tab_puntos, tab_evaluacion})
+        cxPageControl1->setTabEnabled(cxPageControl1->indexOf(t), on);
+}
+
+void TFor_recorrido::limpiar_analisis()
+{
+    VT_geocercas->emptyTable();
+    VT_cercas_temp->emptyTable();
+    VT_exceso_velocidad->emptyTable();
+    MT_exceso_velocidad->emptyTable();
+    Dat_reportes_recorrido->VT_encendido->emptyTable();
+    Dat_reportes_recorrido->MT_evaluacion->emptyTable();
+    cxTextEdit1->setText(QStringLiteral("0"));
+    cxTextEdit2->setText(QStringLiteral("0"));
+    TE_infracciones->setText(QStringLiteral("0"));
+    map->clearShapes();
+    line.clear();
+    recorrido.clear();
+    inicio = false;
+    u_lat = 0;
+    u_lon = 0;
+}
+
+void TFor_recorrido::sin_datos()
+{
+    cxLabel3->setText(QStringLiteral("Sin datos"));
+    cxLabel5->setText(QStringLiteral("Sin datos"));
+    L_km->setText(QStringLiteral("0"));
+    L_gals->setText(QStringLiteral("0"));
+}
+
+void TFor_recorrido::mostrar_conductor()
+{
+    DataSet *d = Dat_base ? Dat_base->VT_dispositivos : nullptr;
+    ed_conductor->setText(d && d->active() && !d->isEmpty() ? d->field(QStringLiteral("CONDUCTOR")).asString()
+                                                            : QString());
+}
+
+// --- opening and closing -------------------------------------------------------------------------
+
+void TFor_recorrido::inicializar(const QString &v_id, const QString &v_plan, double v_rendimiento, double s1min,
+                                 double s1, double s2min, double s2)
+{
+    Dat_reportes_recorrido->v_sensor1 = s1;
+    Dat_reportes_recorrido->v_sensor1_min = s1min;
+    Dat_reportes_recorrido->v_sensor2 = s2;
+    Dat_reportes_recorrido->v_sensor2_min = s2min;
+    id = v_id;
+    plan = v_plan;
+    rendimiento = v_rendimiento;
+    Dat_reportes_recorrido->inicializar(Dat_base ? Dat_base->cod_usuario : 0);
+    limpiar_analisis();
+    cxPageControl1->setTabEnabled(cxPageControl1->indexOf(tab_mapa), true);
+    cxPageControl1->setTabVisible(cxPageControl1->indexOf(tab_mapa), true);
+    for (QWidget *t : {tab_recorrido, tab_cercas, tab_horas, tab_puntos, tab_evaluacion})
+        cxPageControl1->setTabEnabled(cxPageControl1->indexOf(t), false);
+    sin_datos();
+    const QDate hoy = Clock::now().date();
+    cxDateEdit1->setDateTime(ReglasRecorrido::desde_inicial(hoy));
+    cxDateEdit2->setDateTime(ReglasRecorrido::hasta_inicial(hoy));
+    cxDateEdit1->setEnabled(true);
+    SqlQuery *q = Dat_reportes_recorrido->Q_dispositivo;
+    q->close();
+    q->param(QStringLiteral("id")).setValue(id);
+    q->open();
+    cxLabel4->clear();
+    cxLabel4->setVisible(false);
+    Timer1->stop();
+    mostrar_conductor();
+}
+
+void TFor_recorrido::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFor_recorrido::FormShow()
+{
+    const bool invitado = Dat_base && Dat_base->cod_usuario == -1;
+    B_crear_ruta->setEnabled(!invitado);
+    cxPageControl1->setTabVisible(cxPageControl1->indexOf(tab_cercas), !invitado);
+    cxPageControl1->setTabVisible(cxPageControl1->indexOf(tab_puntos), !invitado);
+    try {
+        const bool colombia = Dat_base && Dat_base->Q_usuario->active() &&
+                              Dat_base->Q_usuario->field(QStringLiteral("PAIS")).asString() == QLatin1String("CO");
+        if (colombia)
+            map->setCenter(4.6645, -74.06435);
+        else
+            map->setCenter(-2.901775, -78.988245);
+    } catch (const std::exception &) {
+        Dialogs::information(QStringLiteral("SIN CONEXION A INTERNET"));
+        QTimer::singleShot(0, this, &QDialog::reject);
+        return;
+    }
+    cxPageControl1->setCurrentWidget(tab_registro);
+    cxPageControl1->setEnabled(true);
+    cxPageControl1->setTabEnabled(cxPageControl1->indexOf(tab_registro), true);
+    cxPageControl1->setTabEnabled(cxPageControl1->indexOf(tab_mapa), false);
+    for (QCheckBox *c : {cxCheckBox1, cxCheckBox2, cxCheckBox3})
+        c->setEnabled(false);
+    cxCheckBox1->setChecked(true);
+    cxCheckBox2->setChecked(true);
+    cxCheckBox3->setChecked(false);
+    Dat_reportes_recorrido->MT_evaluacion->emptyTable();
+    TE_infracciones->setText(QStringLiteral("0"));
+    mostrar_conductor();
+}
+
+bool TFor_recorrido::simulacion_activa() const { return Timer1->isActive(); }
+
+void TFor_recorrido::detener_simulacion()
+{
+    Timer1->stop();
+    cxLabel4->setVisible(false);
+    for (QWidget *t : {tab_registro, tab_recorrido, tab_cercas, tab_horas, tab_puntos})
+        cxPageControl1->setTabEnabled(cxPageControl1->indexOf(t), true);
+}
+
+void TFor_recorrido::done(int r)
+{
+    if (simulacion_activa()) {
+        Dialogs::information(QStringLiteral("SIMULACION ACTIVA, DETENGA LA SIMULACION ANTES DE SALIR"));
+        return;
+    }
+    Guard::run([this] {
+        Dat_reportes_recorrido->inicializar(Dat_base ? Dat_base->cod_usuario : 0);
+        Dat_reportes_recorrido->datos_eventos = false;
+        VT_geocercas->emptyTable();
+        Dat_reportes_recorrido->VT_encendido->emptyTable();
+    });
+    QDialog::done(r);
+}
+
+// --- query and reports ---------------------------------------------------------------------------
+
+void TFor_recorrido::B_consultar_registroClick()
+{
+    TDat_reportes_recorrido *d = Dat_reportes_recorrido;
+    d->georeferencia = true;
+    cxLabel3->setText(QStringLiteral("CONSULTANDO"));
+    cxLabel5->setText(QStringLiteral("ESPERE POR FAVOR"));
+    cxCheckBox6->setChecked(false);
+    for (QCheckBox *c : {cxCheckBox1, cxCheckBox2, cxCheckBox3})
+        c->setEnabled(false);
+    cxCheckBox1->setChecked(true);
+    cxCheckBox2->setChecked(true);
+    cxCheckBox3->setChecked(false);
+    limpiar_analisis();
+    cxLabel3->repaint();
+    cxLabel5->repaint();
+
+    bool filas = false;
+    {
+        Pausa pausa(d->Q_historico);
+        try {
+            filas = d->consultar_historico(id, cxDateEdit1->dateTime(), cxDateEdit2->dateTime());
+        } catch (...) {
+            sin_datos();
+            habilitar_analisis(false);
+            tv_historico->setColumnWidth(QStringLiteral("GEOCODE"), 300);
+            throw;
+        }
+        if (filas) {
+            double km = 0;
+            double galones = 0;
+            d->recorrido_consumo(km, galones, rendimiento);
+            L_km->setText(ReglasRecorrido::texto_distancia(km));
+            L_gals->setText(ReglasRecorrido::texto_consumo(galones));
+            habilitar_analisis(true);
+            cxLabel3->setText(ReglasRecorrido::texto_periodo(QStringLiteral("DESDE: "), cxDateEdit1->dateTime()));
+            cxLabel5->setText(ReglasRecorrido::texto_periodo(QStringLiteral("HASTA: "), cxDateEdit2->dateTime()));
+            d->datos_eventos = true;
+        }
+    }
+    if (!filas) {
+        Dialogs::information(QStringLiteral("NO EXISTEN DATOS EN ESTE RANGO DE TIEMPO"));
+        sin_datos();
+        habilitar_analisis(false);
+    }
+    tv_historico->fitColumns();
+    tv_historico->setColumnWidth(QStringLiteral("GEOCODE"), 300);
+}
+
+void TFor_recorrido::reporte_recorrido()
+{
+    if (simulacion_activa())
+        detener_simulacion();
+    cxLabel4->setVisible(false);
+    {
+        Deshabilitado bloqueo(cxPageControl1);
+        Dat_reportes_recorrido->MT_rep_recorrido->emptyTable();
+        Dat_reportes_recorrido->consulta_recorrido(Dat_base ? Dat_base->pais : QString(), windowTitle(),
+                                                   cxSpinEdit1->value(), cxSpinEdit2->value(), rendimiento,
+                                                   cxCheckBox4->isChecked(), cxCheckBox5->isChecked());
+    }
+    tv_recorrido->fitColumns();
+}
+
+void TFor_recorrido::reporte_p_interes()
+{
+    Dat_reportes_recorrido->radio_pinteres = cxSpinEdit3->value() / 1000.0;
+    Dat_reportes_recorrido->reporte_p_interes();
+    tv_puntos->expandAll();
+    tv_puntos->fitColumns();
+}
+
+void TFor_recorrido::reporte_horas()
+{
+    int encendido = 0;
+    int apagado = 0;
+    int muerto = 0;
+    Dat_reportes_recorrido->reporte_horas(encendido, apagado, muerto);
+    cxTextEdit1->setText(TTesviCore::Ahoras(encendido));
+    cxTextEdit2->setText(TTesviCore::Ahoras(apagado));
+    tv_encendido->fitColumns();
+}
+
+void TFor_recorrido::evaluacion_conductor()
+{
+    Dat_reportes_recorrido->evaluacion_conductor(cxSpinEdit4->value());
+    tv_historico->fitColumns();
+    tv_evaluacion->fitColumns();
+    TE_infracciones->setText(QString::number(Dat_reportes_recorrido->MT_evaluacion->recordCount()));
+}
+
+// --- windows opened from the grids ---------------------------------------------------------------
+
+void TFor_recorrido::posicion_historico()
+{
+    SqlQuery *h = Dat_reportes_recorrido->Q_historico;
+    if (!h->active() || h->isEmpty())
+        return;
+    const QString estado = h->field(QStringLiteral("ESTADO")).asString();
+    const double velocidad = h->field(QStringLiteral("VELOCIDAD")).asFloat();
+    const QString icono = Dat_iconos ? Dat_iconos->asignar_icono_url(estado, Clock::now(), false, velocidad, false)
+                                     : QString();
+    TFor_posicion *w = Launcher::window(For_posicion);
+    w->inicializar(id, ReglasRecorrido::texto_coordenada(h->field(QStringLiteral("LAT")).asFloat()),
+                   ReglasRecorrido::texto_coordenada(h->field(QStringLiteral("LON")).asFloat()), icono, QString());
+    w->exec();
+    if (w->seguimiento) {
+        if (Launcher::main())
+            Launcher::main()->enfocar_dispositivo(id);
+        accept();
+    }
+}
+
+void TFor_recorrido::tanque_combustible()
+{
+    SqlQuery *h = Dat_reportes_recorrido->Q_historico;
+    if (!h->active() || h->isEmpty())
+        return;
+    TFor_gasolina *w = Launcher::window(For_gasolina);
+    // PORC_SENSOR1 is already a percentage of the tank.
+    w->inicializar_nivel(h->field(QStringLiteral("PORC_SENSOR1")).asFloat());
+    w->exec();
+}
+
+void TFor_recorrido::eliminar_registro()
+{
+    SqlQuery *h = Dat_reportes_recorrido->Q_historico;
+    if (!h->active() || h->isEmpty() || tv_historico->currentSourceRow() < 0)
+        return;
+    if (!TesviCore->mensaje_sn(QStringLiteral("ELIMINAR REGISTRO"),
+                               QStringLiteral("SE ELIMINARA EL REGISTRO SELECCIONADO PERMANENTEMENTE")))
+        return;
+    ds_historico->setCurrentRow(tv_historico->currentSourceRow());
+    h->remove();
+}
+
+void TFor_recorrido::abrir_mapa_recorrido()
+{
+    MemTable *t = Dat_reportes_recorrido->MT_rep_recorrido;
+    TFor_mapa_recorrido *w = Launcher::window(For_mapa_recorrido);
+    if (t->isEmpty())
+        return;
+    w->inicializar(t->field(QStringLiteral("FECHA")).asDateTime(), t->field(QStringLiteral("FECHA_FIN")).asDateTime(),
+                   plan);
+    w->exec();
+}
+
+// --- exports and prints --------------------------------------------------------------------------
+
+void TFor_recorrido::exportar(GridView *grid) { Devexpress->aExcelnew(grid); }
+
+void TFor_recorrido::imprimir(GridView *grid, bool modal)
+{
+    Q_UNUSED(modal);
+    GridPrintOptions o;
+    o.fitToWidth = true;
+    GridPrinter::preview(*grid, o, this);
+}
+
+void TFor_recorrido::imprimir_ventana()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
+    QPrintPreviewDialog vista(&printer, this);
+    connect(&vista, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter *p) { MapPrint::printWidget(this, p, windowTitle()); });
+    vista.exec();
+}
+
+void TFor_recorrido::imprimir_mapa()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageSize(QPageSize(QPageSize::A3));
+    printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
+    QPrintPreviewDialog vista(&printer, this);
+    connect(&vista, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter *p) { map->printTo(p, QStringLiteral("Mapa")); });
+    vista.exec();
+}

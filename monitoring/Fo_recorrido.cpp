@@ -122,6 +122,16 @@ GridView *grilla(const char *nombre, DataSet *ds, DataSetModel *&modelo, QObject
     return g;
 }
 
+// The grid's columns, and the same fields in its model (hidden fields included).
+void columnas(GridView *g, const QList<GridColumn> &cols)
+{
+    QStringList campos;
+    for (const GridColumn &c : cols)
+        campos << c.field;
+    static_cast<DataSetModel *>(g->model())->setColumns(campos);
+    g->setColumns(cols);
+}
+
 GridColumn columna(const char *campo, const char *titulo, int ancho = 0, const char *formato = "")
 {
     return GridColumn(QString::fromLatin1(campo), QString::fromUtf8(titulo), ancho, QString::fromLatin1(formato));
@@ -305,7 +315,7 @@ void TFor_recorrido::construir_registro()
     DataSet *h = Dat_reportes_recorrido->Q_historico;
     tv_historico = grilla("tv_historico", h, ds_historico, this, tab_registro);
     tv_historico->setRowAutoHeight(true);
-    tv_historico->setColumns({
+    columnas(tv_historico, {
         columna("FECHA", "FECHA", 0, "dd/mm/yyyy"),
         columna("HORA", "HORA"),
         columna("LAT", "LAT"),
@@ -407,7 +417,7 @@ void TFor_recorrido::construir_recorrido()
     lay->addLayout(barra);
 
     tv_recorrido = grilla("tv_recorrido", Dat_reportes_recorrido->MT_rep_recorrido, ds_recorrido, this, tab_recorrido);
-    tv_recorrido->setColumns({
+    columnas(tv_recorrido, {
         columna_tipo("ICONO", "ICONO", GridColumnKind::Image),
         columna("FECHA", "FECHA"),
         columna("INICIO", "INICIO"),
@@ -449,7 +459,7 @@ void TFor_recorrido::construir_puntos()
     barra->addStretch();
     lay->addLayout(barra);
     tv_puntos = grilla("tv_puntos", Dat_reportes_recorrido->VT_recorrido_puntos, ds_puntos, this, tab_puntos);
-    tv_puntos->setColumns({
+    columnas(tv_puntos, {
         columna("PUNTO", "PUNTO"),
         columna("FECHA", "ENTRADA"),
         columna("FECHA_SALIDA", "SALIDA"),
@@ -486,7 +496,7 @@ void TFor_recorrido::construir_cercas()
     barra->addStretch();
     le->addLayout(barra);
     tv_geocercas = grilla("tv_geocercas", VT_geocercas, ds_geocercas, this, entradas);
-    tv_geocercas->setColumns({
+    columnas(tv_geocercas, {
         columna("GEOCERCA", "GEOCERCA"),
         columna("FECHA", "ENTRADA"),
         columna("FECHA_SALE", "SALIDA"),
@@ -525,7 +535,7 @@ void TFor_recorrido::construir_cercas()
     barra->addStretch();
     lx->addLayout(barra);
     tv_exceso = grilla("tv_exceso", MT_exceso_velocidad, ds_exceso, this, exceso);
-    tv_exceso->setColumns({
+    columnas(tv_exceso, {
         columna("CERCA", "CERCA"),
         columna("FECHA", "FECHA"),
         columna("VELOCIDAD", "VELOCIDAD"),
@@ -562,7 +572,7 @@ void TFor_recorrido::construir_horas()
         c.alignment = Qt::AlignRight | Qt::AlignVCenter;
         return c;
     };
-    tv_encendido->setColumns({
+    columnas(tv_encendido, {
         columna("FECHA_INICIO", "FECHA - HORA INICIO"),
         columna("FECHA_FIN", "FECHA - HORA FIN"),
         derecha(columna("ENCENDIDO", "TIEMPO ENCENDIDO (H:M:S)")),
@@ -607,7 +617,7 @@ void TFor_recorrido::construir_evaluacion()
     chofer->addWidget(ed_conductor, 1);
     lay->addLayout(chofer);
     tv_evaluacion = grilla("tv_evaluacion", Dat_reportes_recorrido->MT_evaluacion, ds_evaluacion, this, tab_evaluacion);
-    tv_evaluacion->setColumns({
+    columnas(tv_evaluacion, {
         columna("FECHA", "FECHA"),
         columna("DESCRIPCION", "DESCRIPCION"),
         columna("VELOCIDAD", "VELOCIDAD"),

@@ -42,6 +42,12 @@ protected:
         }
     }
     static bool activo(pid_t pid) { return TProcesos::ProcesoActivo(pid); }
+    // A started process shows its new executable only once exec has run: wait for it.
+    static void aparecen(const QString &exe, int n)
+    {
+        for (int i = 0; i < 300 && TProcesos::ContarOtrasInstancias(exe) < n; ++i)
+            QThread::msleep(10);
+    }
     static QList<pid_t> listar(const QString &exe) { return TProcesos::ListarProcesos(exe); }
     // A killed process needs a moment before the system shows it ended.
     static bool endsSoon(pid_t pid)
@@ -58,6 +64,7 @@ TEST_F(TProcesosTest, CountsSameNameInAnyFolderButNotOthersOrSelf)
     start(a, "sleep 30; true");
     start(b, "sleep 30; true");
     start(other, "sleep 30; true");
+    aparecen(name, 2);
     EXPECT_EQ(TProcesos::ContarOtrasInstancias(name), 2);
     EXPECT_EQ(TProcesos::ContarOtrasInstancias(name.toUpper()), 2);
     EXPECT_EQ(TProcesos::ContarOtrasInstancias(QStringLiteral("no-such-program")), 0);
@@ -69,8 +76,9 @@ TEST_F(TProcesosTest, ClosesPoliteOnesAndKillsStubbornOnes)
 {
     const QString a = copyTo(dirA, name);
     QProcess *polite = start(a, "sleep 30; true");
-    QProcess *stubborn = start(a, "trap '' TERM; while :; do sleep 0.05; done");
-    QThread::msleep(100); // let the trap be installed
+    QProcess *stubborn = start(a, "trap '' TERM; echo listo; while :; do sleep 0.05; done");
+    EXPECT_TRUE(stubborn->waitForReadyRead(5000)); // the trap is installed
+    aparecen(name, 2);
     const pid_t pPolite = pid_t(polite->processId()), pStubborn = pid_t(stubborn->processId());
     QElapsedTimer t;
     t.start();
@@ -84,6 +92,7 @@ TEST_F(TProcesosTest, NoWaitWhenAllCloseQuickly)
 {
     const QString a = copyTo(dirA, name);
     start(a, "sleep 30; true");
+    aparecen(name, 1);
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(TProcesos::CerrarOtrasInstancias(name, 5000), 1);

@@ -13,7 +13,10 @@ void generar(DataSet &dispositivos, TDat_reportes_recorrido &analisis, const Par
         DataSet &ds;
         explicit Pausa(DataSet &d) : ds(d) { ds.disableControls(); }
         ~Pausa() { ds.enableControls(); }
-    } pausa(dispositivos);
+    };
+    Pausa pausa_lista(dispositivos);
+    // The trip grid is rebuilt once, at the end, rather than after every device.
+    Pausa pausa_tabla(*analisis.MT_rep_recorrido);
 
     analisis.MT_rep_recorrido->emptyTable();
     if (!dispositivos.active())

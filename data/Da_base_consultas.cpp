@@ -118,7 +118,7 @@ void TDat_base::crear_consultas()
     Q_superusuario = consulta(QStringLiteral("Q_superusuario"),
                               QStringLiteral("SELECT CODIGO, COLOR_POI FROM usuarios WHERE cod_superusuario = :super"));
     Q_usuariosHijo = consulta(QStringLiteral("Q_usuariosHijo"),
-                              QStringLiteral("SELECT * FROM usuarios WHERE cod_superusuario = :super"));
+                              QStringLiteral("SELECT CODIGO FROM usuarios WHERE cod_superusuario = :super"));
 
     // --- catalogues and groups ---------------------------------------------------------------
     Q_tipo = consulta(QStringLiteral("Q_tipo"),
@@ -532,7 +532,7 @@ void TDat_base::crear_consultas()
         QStringLiteral("Q_consumo"),
         QStringLiteral("SELECT ID_DISPOSITIVO, FECHA, C_COMBUSTIBLE, P_COMBUSTIBLE, CODIGO, NIVEL_COMBUSTIBLE, RPM, "
                        "NIVEL_LITROS FROM consumo_combustible WHERE ID_DISPOSITIVO = :id "
-                       "AND FECHA BETWEEN :inicio AND :fin"));
+                       "AND FECHA BETWEEN :inicio AND :fin ORDER BY FECHA"));
     Q_ruta = consulta(
         QStringLiteral("Q_ruta"),
         QStringLiteral("SELECT FECHA, LAT, LON, VELOCIDAD, VOLT_EQUIPO, SENSOR1, SENSOR2, ESTADO, RECORRIDO, VOLT_BAT "

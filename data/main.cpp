@@ -16,6 +16,7 @@
 #include "Lanzadores_mantenimiento.h"
 #include "Lanzadores_cercas.h"
 #include "Lanzadores_admin.h"
+#include "Lanzadores_kpi.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
 #include "ddevexpress.h"
@@ -106,6 +107,7 @@ int main(int argc, char *argv[])
     registrar_lanzadores_mantenimiento();
     registrar_lanzadores_cercas();
     registrar_lanzadores_admin();
+    registrar_lanzadores_kpi();
 
     For_principal->showMaximized();
 

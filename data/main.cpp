@@ -5,6 +5,7 @@
 #include "Da_conexion.h"
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
+#include "Da_kpi.h"
 #include "Da_rep_diario.h"
 #include "Da_rep_obd2.h"
 #include "Da_reportes_recorrido.h"
@@ -100,6 +101,7 @@ int main(int argc, char *argv[])
     Dat_rep_obd2 = new TDat_rep_obd2(Dat_conexion->DI_zavuzuzir);
     Dat_consultasSUP = new TDat_consultasSUP;
     Dat_rep_diario = new TDat_rep_diario;
+    Dat_kpi = new TDat_kpi;
     For_principal = new TFor_principal;
     // Launchers of the other windows, by folder.
     registrar_lanzadores_recorrido();
@@ -117,6 +119,7 @@ int main(int argc, char *argv[])
     // Windows and data modules, then the services, in reverse order.
     Launcher::freeWindows();
     liberar(For_principal);
+    liberar(Dat_kpi);
     liberar(Dat_rep_diario);
     liberar(Dat_consultasSUP);
     liberar(Dat_rep_obd2);

@@ -4,6 +4,7 @@
 #include "Fo_bitacora.h"
 #include "Fo_bitacoraActividades.h"
 #include "Fo_gasolina.h"
+#include "Fo_kpi.h"
 #include "dataset/DataSet.h"
 #include "ui/Launcher.h"
 
@@ -11,6 +12,7 @@ void registrar_lanzadores_kpi()
 {
     Launcher::add(QStringLiteral("Registrodeactividad1"), [] { Launcher::window(For_bitacora)->exec(); });
     Launcher::add(QStringLiteral("Bitacora1"), [] { Launcher::window(For_bitacoraActividades)->exec(); });
+    Launcher::add(QStringLiteral("DashboardKPIS1"), [] { Launcher::window(For_kpi)->exec(); });
     // The gauge of the focused device: its calibration, then its last fuel reading.
     Launcher::add(QStringLiteral("TanquedeCombustible1"), [] {
         DataSet *d = Dat_base->VT_dispositivos;

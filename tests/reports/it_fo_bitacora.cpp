@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 #include <QTimer>
 
 using namespace entorno;
@@ -225,9 +226,12 @@ TEST_F(VentanasBitacora, ActividadesSoloSobreVehiculosPropiosYPeriodoConservado)
     abrir<TFor_bitacoraActividades>("Bitacora1", For_bitacoraActividades, [&](TFor_bitacoraActividades *w) {
         EXPECT_EQ(w->dt_inicio->dateTime(), en(3, 1, 0));
         QTest::mouseClick(w->bt_reporte, Qt::LeftButton);
-        EXPECT_EQ(columna(w->cxGrid1, QStringLiteral("ACTIVIDAD")),
-                  (QStringList{QStringLiteral("CAMBIO DE ACEITE"), QStringLiteral("ANTES DEL PERIODO"),
-                               QStringLiteral("REVISION DEL HIJO")}));
+        // The user's own rows (in the server's order) first, then the child's.
+        QStringList filas = columna(w->cxGrid1, QStringLiteral("ACTIVIDAD"));
+        ASSERT_EQ(filas.size(), 3);
+        EXPECT_EQ(filas.takeLast(), QStringLiteral("REVISION DEL HIJO"));
+        filas.sort();
+        EXPECT_EQ(filas, (QStringList{QStringLiteral("ANTES DEL PERIODO"), QStringLiteral("CAMBIO DE ACEITE")}));
     });
 }
 

@@ -9,6 +9,7 @@
 #include "ScriptedDialogs.h"
 #include "base/Clock.h"
 #include "chart/ChartView.h"
+#include "dataset/SqlQuery.h"
 #include "ui/Launcher.h"
 
 #include <QChart>

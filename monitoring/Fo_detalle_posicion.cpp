@@ -1,6 +1,7 @@
 #include "Fo_detalle_posicion.h"
 
 #include "Da_reportes_recorrido.h"
+#include "Fo_agregar_p_interes.h"
 #include "MapasRecorrido.h"
 #include "ReglasRecorrido.h"
 #include "base/Settings.h"
@@ -9,6 +10,7 @@
 #include "dataset/SqlQuery.h"
 #include "map/MapView.h"
 #include "ui/Guard.h"
+#include "ui/Launcher.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -58,6 +60,7 @@ TFor_detalle_posicion::TFor_detalle_posicion(QWidget *parent) : QDialog(parent)
 
     Guard::connect(bt_ver_posicion, &QPushButton::clicked, this, [this] { bt_ver_posicionClick(); });
     Guard::connect(bt_ir_dispositivo, &QPushButton::clicked, this, [this] { bt_ir_dispositivoClick(); });
+    Guard::connect(bt_crear_punto, &QPushButton::clicked, this, [this] { bt_crear_puntoClick(); });
 }
 
 void TFor_detalle_posicion::inicializar(const QString &id, const QString &v_latitud, const QString &v_longitud,
@@ -108,7 +111,12 @@ void TFor_detalle_posicion::bt_ver_posicionClick()
     MapasRecorrido::marcar_posicion(map, ReglasRecorrido::coordenada(latitud), ReglasRecorrido::coordenada(longitud));
 }
 
-void TFor_detalle_posicion::bt_crear_puntoClick() {}
+void TFor_detalle_posicion::bt_crear_puntoClick()
+{
+    // The editor starts a point here and cancels it when closed unsaved.
+    Launcher::window(For_agregar_p_interes)
+        ->nuevo_punto(ReglasRecorrido::coordenada(latitud), ReglasRecorrido::coordenada(longitud));
+}
 
 void TFor_detalle_posicion::bt_ir_dispositivoClick()
 {

@@ -1,12 +1,14 @@
 #include "Fo_posicion.h"
 
 #include "Da_reportes_recorrido.h"
+#include "Fo_agregar_p_interes.h"
 #include "MapasRecorrido.h"
 #include "ReglasRecorrido.h"
 #include "dRastreo.h"
 #include "map/MapView.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
+#include "ui/Launcher.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -52,6 +54,7 @@ TFor_posicion::TFor_posicion(QWidget *parent) : QDialog(parent)
 
     Guard::connect(bt_ver_street, &QPushButton::clicked, this, [this] { bt_ver_streetClick(); });
     Guard::connect(bt_ir_dispositivo, &QPushButton::clicked, this, [this] { bt_ir_dispositivoClick(); });
+    Guard::connect(bt_crear_punto, &QPushButton::clicked, this, [this] { bt_crear_puntoClick(); });
     // "VER POSICION" of this window does nothing: the point is placed by inicializar.
 }
 
@@ -93,7 +96,12 @@ void TFor_posicion::bt_ver_streetClick()
         Desktop::openUrl(QUrl(Rastreo->StreetViewMap(la, lo).trimmed()));
 }
 
-void TFor_posicion::bt_crear_puntoClick() {}
+void TFor_posicion::bt_crear_puntoClick()
+{
+    // The editor starts a point here and cancels it when closed unsaved.
+    Launcher::window(For_agregar_p_interes)
+        ->nuevo_punto(ReglasRecorrido::coordenada(latitud), ReglasRecorrido::coordenada(longitud));
+}
 
 void TFor_posicion::bt_ir_dispositivoClick()
 {

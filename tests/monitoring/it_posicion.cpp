@@ -2,17 +2,22 @@
 // its switch to "SEGUIR", the text box lines with and without a point of interest within 1 km,
 // the street-level link, and the detail window with its crossing and address lines.
 #include "EntornoRecorrido.h"
+#include "Fo_agregar_p_interes.h"
 #include "Fo_detalle_posicion.h"
 #include "Fo_posicion.h"
 #include "RecordingDesktop.h"
 #include "map/MapShapes.h"
 #include "map/MapView.h"
+#include "dataset/SqlQuery.h"
 #include "ui/Guard.h"
+#include "ui/Navigator.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QSqlQuery>
 #include <QTest>
+#include <QToolButton>
 
 using namespace recorrido_it;
 
@@ -177,4 +182,61 @@ TEST_F(Posicion, DetalleConCruceDireccionYMarcadorAlMostrarse)
     EXPECT_TRUE(*otra);
     EXPECT_FALSE(w->seguimiento);
     TesviCore->app = QStringLiteral("ZaruruzezA");
+}
+
+TEST_F(Posicion, CrearPuntoDeInteresEnLaPosicion)
+{
+    // The points' statements name the service schema itself (derozezed), so the rows are counted
+    // there; the test's own ones go at the end.
+    const auto puntos = [&] {
+        return contar(QStringLiteral("SELECT COUNT(*) FROM derozezed.p_interes WHERE usuario = :u AND descripcion = "
+                                     "'PARADERO NUEVO'"),
+                      {{"u", kUsuarioDemo}});
+    };
+    const auto borrar = [&] {
+        admin->execute(QStringLiteral("DELETE FROM derozezed.p_interes WHERE usuario = :u AND descripcion = 'PARADERO NUEVO'"),
+                       {{"u", kUsuarioDemo}});
+    };
+    borrar();
+    const int filas = Dat_base->Q_p_interes->recordCount();
+    TFor_posicion *w = Launcher::window(For_posicion);
+    w->inicializar(kCamion1, QStringLiteral("-12.0711"), QStringLiteral("-77.0123"), QString(), QString());
+
+    // Closed unsaved: the point started at the position leaves no row.
+    const auto visto = cuando_modal(QStringLiteral("For_posicion"), [&](QWidget *) {
+        const auto editor = cuando_modal(QStringLiteral("For_agregar_p_interes"), [&](QWidget *e) {
+            DataSet &q = *Dat_base->Q_p_interes;
+            EXPECT_EQ(q.state(), DataSetState::Insert);
+            EXPECT_DOUBLE_EQ(q.field("lat").asFloat(), -12.0711);
+            EXPECT_DOUBLE_EQ(q.field("lon").asFloat(), -77.0123);
+            e->close();
+        });
+        QTest::mouseClick(w->bt_crear_punto, Qt::LeftButton);
+        EXPECT_TRUE(*editor);
+        EXPECT_EQ(Dat_base->Q_p_interes->state(), DataSetState::Browse);
+        EXPECT_EQ(Dat_base->Q_p_interes->recordCount(), filas);
+        EXPECT_EQ(puntos(), 0);
+
+        // Named and posted: the point is saved where the vehicle was.
+        const auto guardado = cuando_modal(QStringLiteral("For_agregar_p_interes"), [&](QWidget *e) {
+            Dat_base->Q_p_interes->field("descripcion").setValue(QStringLiteral("PARADERO NUEVO"));
+            QToolButton *post = For_agregar_p_interes->nav_puntos->button(Navigator::Post);
+            EXPECT_TRUE(post->isEnabled());
+            EXPECT_TRUE(post->isVisible());
+            QTest::mouseClick(post, Qt::LeftButton);
+            EXPECT_EQ(Dat_base->Q_p_interes->state(), DataSetState::Browse) << dialogos->texts().join(" | ").toStdString();
+            e->close();
+        });
+        QTest::mouseClick(w->bt_crear_punto, Qt::LeftButton);
+        EXPECT_TRUE(*guardado);
+        w->close();
+    });
+    w->exec();
+    EXPECT_TRUE(*visto);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM derozezed.p_interes WHERE usuario = :u AND descripcion = "
+                                    "'PARADERO NUEVO' AND ABS(lat + 12.0711) < 1e-9 AND ABS(lon + 77.0123) < 1e-9"),
+                     {{"u", kUsuarioDemo}}),
+              1);
+    borrar();
+    EXPECT_TRUE(dialogos->texts().isEmpty()) << dialogos->texts().join(" | ").toStdString();
 }

@@ -9,6 +9,7 @@
 #include "MapasRecorrido.h"
 #include "ReglasRecorrido.h"
 #include "base/Clock.h"
+#include "chart/ChartView.h"
 #include "dTesviCore.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/MemTable.h"
@@ -16,9 +17,11 @@
 #include "ddevexpress.h"
 #include "grid/GridPrinter.h"
 #include "grid/GridView.h"
-#include "map/MapPrint.h"
 #include "map/MapShapes.h"
 #include "map/MapView.h"
+#include "print/PageSetup.h"
+#include "print/PanelPrinter.h"
+#include "print/PrintPreview.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
 #include "ui/Launcher.h"
@@ -34,7 +37,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -142,6 +144,52 @@ GridColumn columna_tipo(const char *campo, const char *titulo, GridColumnKind ti
     GridColumn c = columna(campo, titulo);
     c.kind = tipo;
     return c;
+}
+
+// A date-axis line chart of one history field: bottom labels "dd-mm-yy hh:nn" turned 90 degrees,
+// no legend, zoom by dragging.
+ChartView *grafico_linea(const char *nombre, const char *titulo, DataSet *ds, const char *campo, QWidget *padre)
+{
+    auto *c = new ChartView(padre);
+    c->setObjectName(QString::fromLatin1(nombre));
+    c->setKind(ChartKind::Line);
+    c->setTitle(QString::fromLatin1(titulo));
+    c->setDataSet(ds);
+    c->setXField(QStringLiteral("FECHA"));
+    c->setValueField(QString::fromLatin1(campo));
+    c->setDateFormat(QStringLiteral("dd-MM-yy hh:mm"));
+    c->setAxisLabelAngle(-90);
+    c->setLegend(ChartLegend::None);
+    c->setZoomEnabled(true);
+    return c;
+}
+
+// A column chart counting `contado` per `etiqueta`.
+ChartView *grafico_conteo(const char *nombre, const char *titulo, DataSet *ds, const char *etiqueta,
+                          const char *contado, QWidget *padre)
+{
+    auto *c = new ChartView(padre);
+    c->setObjectName(QString::fromLatin1(nombre));
+    c->setKind(ChartKind::Column);
+    c->setTitle(QString::fromLatin1(titulo));
+    c->setDataSet(ds);
+    c->setLabelField(QString::fromLatin1(etiqueta));
+    c->setValues({ChartValue(QString::fromLatin1(contado), QString::fromLatin1(titulo), ChartAggregate::Count)});
+    c->setMarks(ChartMarks::Value);
+    c->setLegend(ChartLegend::None);
+    return c;
+}
+
+// The report page of the trip window: A4 landscape, 12.7 mm margins, header and footer 6.35 mm.
+PageSetup pagina(PaperSize papel = PaperSize::A4)
+{
+    PageSetup p;
+    p.paper = papel;
+    p.orientation = QPageLayout::Landscape;
+    p.marginsMm = QMarginsF(12.7, 12.7, 12.7, 12.7);
+    p.headerMm = 6.35;
+    p.footerMm = 6.35;
+    return p;
 }
 
 } // namespace
@@ -351,7 +399,10 @@ void TFor_recorrido::construir_registro()
     pn_graficos->setObjectName(QStringLiteral("pn_graficos"));
     auto *graficos = new QHBoxLayout(pn_graficos);
     graficos->setContentsMargins(0, 0, 0, 0);
-    pn_graficos->setVisible(false);
+    ch_velocidad = grafico_linea("ch_velocidad", "VELOCIDAD", h, "VELOCIDAD", pn_graficos);
+    ch_combustible = grafico_linea("ch_combustible", "COMBUSTIBLE", h, "SENSOR1", pn_graficos);
+    graficos->addWidget(ch_velocidad, 1);
+    graficos->addWidget(ch_combustible, 1);
     lay->addWidget(pn_graficos, 2);
 }
 
@@ -472,7 +523,9 @@ void TFor_recorrido::construir_puntos()
     pn_grafico_visitas->setObjectName(QStringLiteral("pn_grafico_visitas"));
     new QVBoxLayout(pn_grafico_visitas);
     pn_grafico_visitas->layout()->setContentsMargins(0, 0, 0, 0);
-    pn_grafico_visitas->setVisible(false);
+    ch_visitas = grafico_conteo("ch_visitas", "NRO VISITAS", Dat_reportes_recorrido->VT_recorrido_puntos, "PUNTO",
+                                "CODIGO", pn_grafico_visitas);
+    pn_grafico_visitas->layout()->addWidget(ch_visitas);
     lay->addWidget(pn_grafico_visitas, 2);
 }
 
@@ -519,7 +572,8 @@ void TFor_recorrido::construir_cercas()
     pn_grafico_ingresos->setObjectName(QStringLiteral("pn_grafico_ingresos"));
     new QVBoxLayout(pn_grafico_ingresos);
     pn_grafico_ingresos->layout()->setContentsMargins(0, 0, 0, 0);
-    pn_grafico_ingresos->setVisible(false);
+    ch_ingresos = grafico_conteo("ch_ingresos", "NRO INGRESOS", VT_geocercas, "GEOCERCA", "CODIGO", pn_grafico_ingresos);
+    pn_grafico_ingresos->layout()->addWidget(ch_ingresos);
     le->addWidget(pn_grafico_ingresos, 2);
     cxPageControl2->addTab(entradas, QStringLiteral("ENTRADA Y SALIDA DE CERCAS Y RUTAS"));
 
@@ -963,32 +1017,26 @@ void TFor_recorrido::exportar(GridView *grid) { Devexpress->aExcelnew(grid); }
 
 void TFor_recorrido::imprimir(GridView *grid, bool modal)
 {
-    Q_UNUSED(modal);
     GridPrintOptions o;
-    o.fitToWidth = true;
+    // The history is only shrunk to the page width; the other grids are fitted to it.
+    o.fitToWidth = grid != tv_historico;
+    o.shrinkToWidth = grid == tv_historico;
+    o.page = pagina();
+    o.page.title = windowTitle();
+    o.modal = modal;
     GridPrinter::preview(*grid, o, this);
 }
 
 void TFor_recorrido::imprimir_ventana()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
-    QPrintPreviewDialog vista(&printer, this);
-    connect(&vista, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter *p) { MapPrint::printWidget(this, p, windowTitle()); });
-    vista.exec();
+    PageSetup p = pagina();
+    p.title = windowTitle();
+    PanelPrinter::preview(this, p, true, this);
 }
 
 void TFor_recorrido::imprimir_mapa()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageSize(QPageSize(QPageSize::A3));
-    printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
-    QPrintPreviewDialog vista(&printer, this);
-    connect(&vista, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter *p) { map->printTo(p, QStringLiteral("Mapa")); });
-    vista.exec();
+    PageSetup p = pagina(PaperSize::A3);
+    p.title = QStringLiteral("Mapa");
+    PrintPreview::show(p, [this](QPrinter &printer) { map->printTo(&printer, QStringLiteral("Mapa")); }, false, this);
 }

@@ -19,6 +19,7 @@ class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QWidget;
+class ChartView;
 class DataSetModel;
 class GridView;
 class MapPolyline;
@@ -100,6 +101,8 @@ public:
     GridView *tv_historico = nullptr;
     DataSetModel *ds_historico = nullptr;
     QWidget *pn_graficos = nullptr;    // the speed and fuel charts
+    ChartView *ch_velocidad = nullptr;
+    ChartView *ch_combustible = nullptr;
     QMenu *pm_historico = nullptr;
     QAction *Registrodeposicion1 = nullptr;
     QAction *Tanquedecombustible1 = nullptr;
@@ -137,6 +140,7 @@ public:
     GridView *tv_puntos = nullptr;
     DataSetModel *ds_puntos = nullptr;
     QWidget *pn_grafico_visitas = nullptr;
+    ChartView *ch_visitas = nullptr;
 
     // CERCAS Y RUTAS
     QTabWidget *cxPageControl2 = nullptr;
@@ -146,6 +150,7 @@ public:
     GridView *tv_geocercas = nullptr;
     DataSetModel *ds_geocercas = nullptr;
     QWidget *pn_grafico_ingresos = nullptr;
+    ChartView *ch_ingresos = nullptr;
     QPushButton *bt_reporte_exceso = nullptr;
     QPushButton *bt_exportar_exceso = nullptr;
     QPushButton *bt_imprimir_exceso = nullptr;

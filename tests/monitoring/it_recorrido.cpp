@@ -11,7 +11,9 @@
 #include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
 #include "ddevexpress.h"
+#include "chart/ChartView.h"
 #include "grid/GridPrinter.h"
+#include "print/PrintPreview.h"
 #include "map/MapShapes.h"
 #include "map/MapView.h"
 
@@ -306,7 +308,15 @@ TEST_F(Recorrido, ExportaAExcelEImprime)
     archivos->answer(xlsx);
     QStringList impresas;
     GridPrinter::setPreviewHandler([&](const GridView &g, const GridPrintOptions &o) {
-        impresas << g.objectName() + (o.fitToWidth ? " ancho" : "");
+        impresas << g.objectName() + (o.fitToWidth ? " ajustada" : "") + (o.shrinkToWidth ? " reducida" : "") +
+                        (o.modal ? " modal" : "") +
+                        QString(" A4 %1 %2 %3").arg(o.page.marginsMm.left()).arg(o.page.headerMm).arg(o.page.footerMm) +
+                        (o.page.orientation == QPageLayout::Landscape ? " horizontal" : "");
+    });
+    QStringList paginas;
+    PrintPreview::setHandler([&](const PrintPreview::Request &r) {
+        paginas << r.setup.title + (r.setup.paper == PaperSize::A3 ? " A3" : r.setup.paper == PaperSize::A4 ? " A4" : "") +
+                       (r.modal ? " modal" : "");
     });
 
     abrir(kCamion2, [&](TFor_recorrido *w) {
@@ -319,9 +329,21 @@ TEST_F(Recorrido, ExportaAExcelEImprime)
         clic(w->cxButton20);
         clic(w->cxButton2);
         clic(w->cxButton23);
+        w->cxPageControl1->setCurrentWidget(w->tab_mapa);
+        clic(w->cxButton10);
+        w->cxPageControl1->setCurrentWidget(w->tab_evaluacion);
+        clic(w->cxButton29);
+        // The speed and fuel charts follow the history.
+        esperar([&] { return w->ch_velocidad->sourcePointCount() == 9; }, 3000);
+        EXPECT_EQ(w->ch_velocidad->sourcePointCount(), 9);
+        EXPECT_EQ(w->ch_combustible->sourcePointCount(), 9);
     });
     GridPrinter::setPreviewHandler({});
-    EXPECT_EQ(impresas, QStringList({"tv_historico ancho", "tv_recorrido ancho", "tv_encendido ancho"}));
+    PrintPreview::setHandler({});
+    EXPECT_EQ(impresas, QStringList({"tv_historico reducida modal A4 12.7 6.35 6.35 horizontal",
+                                     "tv_recorrido ajustada A4 12.7 6.35 6.35 horizontal",
+                                     "tv_encendido ajustada A4 12.7 6.35 6.35 horizontal"}));
+    EXPECT_EQ(paginas, QStringList({"Mapa A3", "RUTA DE DISPOSITIVO: " + nombre(kCamion2) + " A4 modal"}));
 
     ASSERT_TRUE(QFile::exists(xlsx));
     QProcess p;

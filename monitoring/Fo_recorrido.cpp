@@ -884,6 +884,16 @@ void TFor_recorrido::B_consultar_registroClick()
     bool filas = false;
     {
         Pausa pausa(d->Q_historico);
+        // A long history shows its reading on the progress bar, and the window keeps painting.
+        d->Q_historico->setFetchProgress([this](int leidas, int total) {
+            ProgressBar1->setRange(0, std::max(total, leidas));
+            ProgressBar1->setValue(leidas);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        struct SinProgreso {
+            SqlQuery *q;
+            ~SinProgreso() { q->setFetchProgress({}); }
+        } sin_progreso{d->Q_historico};
         try {
             filas = d->consultar_historico(id, cxDateEdit1->dateTime(), cxDateEdit2->dateTime());
         } catch (...) {

@@ -5,6 +5,7 @@
 #include "ui/Guard.h"
 
 #include <QSqlField>
+#include <algorithm>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -245,6 +246,12 @@ QSqlQuery SqlQuery::runSql(bool *isSelect)
     return q;
 }
 
+void SqlQuery::setFetchProgress(FetchProgress progress, int every)
+{
+    m_fetchProgress = std::move(progress);
+    m_fetchEvery = every;
+}
+
 void SqlQuery::load(QSqlQuery &q, bool keepPositions)
 {
     const QSqlRecord rec = q.record();
@@ -279,6 +286,10 @@ void SqlQuery::load(QSqlQuery &q, bool keepPositions)
     if (expected > 0)
         rows.reserve(size_t(expected));
     try {
+        const FetchProgress progress = m_fetchProgress;
+        const int every = std::max(1, m_fetchEvery);
+        if (progress)
+            progress(0, expected);
         while (q.next()) {
             Row *r = newRow(n);
             rows.push_back(r);
@@ -287,7 +298,11 @@ void SqlQuery::load(QSqlQuery &q, bool keepPositions)
                 vals[i] = q.value(i);
                 normalise(vals[i], cols[size_t(i)].type, ids[size_t(i)]);
             }
+            if (progress && rows.size() % size_t(every) == 0)
+                progress(int(rows.size()), expected);
         }
+        if (progress)
+            progress(int(rows.size()), expected);
     } catch (...) {
         destroyRows(rows);
         throw;

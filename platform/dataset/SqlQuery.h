@@ -110,6 +110,12 @@ public:
     void setMaster(DataSet *master, const QString &masterFields, const QString &paramNames = {});
     DataSet *master() const { return m_master; }
 
+    // Called while an open or refresh reads its rows, every `every` rows, with the rows read so
+    // far and the rows the result holds (-1 when the driver does not tell), so that a long read
+    // can show its progress; an empty function stops it. It must not touch this query.
+    using FetchProgress = std::function<void(int rows, int total)>;
+    void setFetchProgress(FetchProgress progress, int every = 10000);
+
 protected:
     void doOpen() override;
     void doRefresh() override;
@@ -153,4 +159,6 @@ private:
     QVariant m_lastInsertId;
     std::vector<std::unique_ptr<Param>> m_params;
     std::unique_ptr<QSqlQuery> m_pending;
+    FetchProgress m_fetchProgress;
+    int m_fetchEvery = 10000;
 };

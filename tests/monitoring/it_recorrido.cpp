@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSqlQuery>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -183,8 +184,14 @@ TEST_F(Recorrido, ConsultaDeUnDiaDelDemoYUnPeriodoVacio)
         EXPECT_EQ(w->cxDateEdit2->dateTime(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
 
         periodo_de(w, ayer(0, 0), ayer(23, 59, 59));
+        QList<int> progreso;
+        QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, w, [&](int v) { progreso << v; });
         clic(w->B_consultar_registro);
         EXPECT_TRUE(dialogos->texts().isEmpty()) << dialogos->texts().join(" | ").toStdString();
+        // The reading of the rows went through the progress bar, up to all of them.
+        ASSERT_FALSE(progreso.isEmpty());
+        EXPECT_EQ(progreso.last(), n);
+        EXPECT_EQ(w->ProgressBar1->maximum(), n);
         EXPECT_EQ(w->cxLabel3->text(), periodo("DESDE: ", ayer(0, 0)));
         EXPECT_EQ(w->cxLabel5->text(), periodo("HASTA: ", ayer(23, 59, 59)));
         EXPECT_EQ(w->L_km->text(), "Distancia: " + Numbers::general(km2) + " Kms");

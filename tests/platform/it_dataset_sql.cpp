@@ -651,3 +651,23 @@ TEST_F(SqlDataSet, GeneratedWritesKeepToTheirFieldsAndKinds)
     EXPECT_THROW(q.remove(), Exception);
     EXPECT_EQ(q.recordCount(), 3);
 }
+
+TEST_F(SqlDataSet, ReadingRowsReportsItsProgress)
+{
+    ZRZ_REQUIRE_SANDBOX();
+    SqlQuery q(&db, QStringLiteral("Q_numeros"));
+    q.setSql(QStringLiteral("select seq from seq_1_to_25 order by seq"));
+    QList<QPair<int, int>> avisos;
+    q.setFetchProgress([&](int filas, int total) { avisos << qMakePair(filas, total); }, 10);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 25);
+    EXPECT_EQ(avisos, (QList<QPair<int, int>>{{0, 25}, {10, 25}, {20, 25}, {25, 25}}));
+    // A refresh reads again with it; switched off it says nothing.
+    avisos.clear();
+    q.refresh();
+    EXPECT_EQ(avisos.size(), 4);
+    q.setFetchProgress({});
+    avisos.clear();
+    q.refresh();
+    EXPECT_TRUE(avisos.isEmpty());
+}

@@ -55,7 +55,7 @@ TFor_gasolina::TFor_gasolina(QWidget *parent) : QDialog(parent)
     const char *escala[] = {"VACIO", "1/4", "1/2", "3/4", "LLENO"};
     for (int i = 0; i < 5; ++i) {
         auto *l = new QLabel(QString::fromLatin1(escala[i]), this);
-        l->setAlignment(i == 0 ? Qt::AlignLeft : i == 4 ? Qt::AlignRight : Qt::AlignCenter);
+        l->setAlignment(Qt::AlignTop | (i == 0 ? Qt::AlignLeft : i == 4 ? Qt::AlignRight : Qt::AlignHCenter));
         lay->addWidget(l, 2, i + 1);
     }
     mostrar(0);

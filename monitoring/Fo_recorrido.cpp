@@ -232,6 +232,7 @@ TFor_recorrido::TFor_recorrido(QWidget *parent) : QDialog(parent)
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setFixedHeight(14);
+    ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
     lay->addWidget(ProgressBar1);
 
@@ -399,6 +400,7 @@ void TFor_recorrido::construir_registro()
     pn_graficos->setObjectName(QStringLiteral("pn_graficos"));
     auto *graficos = new QHBoxLayout(pn_graficos);
     graficos->setContentsMargins(0, 0, 0, 0);
+    pn_graficos->setMinimumHeight(210);
     ch_velocidad = grafico_linea("ch_velocidad", "VELOCIDAD", h, "VELOCIDAD", pn_graficos);
     ch_combustible = grafico_linea("ch_combustible", "COMBUSTIBLE", h, "SENSOR1", pn_graficos);
     graficos->addWidget(ch_velocidad, 1);
@@ -511,10 +513,11 @@ void TFor_recorrido::construir_puntos()
     lay->addLayout(barra);
     tv_puntos = grilla("tv_puntos", Dat_reportes_recorrido->VT_recorrido_puntos, ds_puntos, this, tab_puntos);
     columnas(tv_puntos, {
-        columna("PUNTO", "PUNTO"),
         columna("FECHA", "ENTRADA"),
         columna("FECHA_SALIDA", "SALIDA"),
         columna("TOTAL", "TOTAL (H:M:S)"),
+        // The grouping column goes last: the group rows show in the first shown column.
+        columna("PUNTO", "PUNTO"),
     });
     tv_puntos->setGroupBy({QStringLiteral("PUNTO")});
     tv_puntos->sortBy(QStringLiteral("FECHA"), Qt::AscendingOrder);
@@ -550,7 +553,6 @@ void TFor_recorrido::construir_cercas()
     le->addLayout(barra);
     tv_geocercas = grilla("tv_geocercas", VT_geocercas, ds_geocercas, this, entradas);
     columnas(tv_geocercas, {
-        columna("GEOCERCA", "GEOCERCA"),
         columna("FECHA", "ENTRADA"),
         columna("FECHA_SALE", "SALIDA"),
         columna("TOTAL", "TOTAL (H.M.S)"),
@@ -564,6 +566,8 @@ void TFor_recorrido::construir_cercas()
         columna("CONSUMO", "CONSUMO"),
         columna("ODO_INICIAL", "ODO_INICIAL"),
         columna("ODO_FINAL", "ODO_FINAL"),
+        // The grouping column goes last: the group rows show in the first shown column.
+        columna("GEOCERCA", "GEOCERCA"),
     });
     tv_geocercas->setGroupBy({QStringLiteral("GEOCERCA")});
     tv_geocercas->sortBy(QStringLiteral("FECHA"), Qt::AscendingOrder);
@@ -590,10 +594,11 @@ void TFor_recorrido::construir_cercas()
     lx->addLayout(barra);
     tv_exceso = grilla("tv_exceso", MT_exceso_velocidad, ds_exceso, this, exceso);
     columnas(tv_exceso, {
-        columna("CERCA", "CERCA"),
         columna("FECHA", "FECHA"),
         columna("VELOCIDAD", "VELOCIDAD"),
         columna("LIMITE_CERCA", "LIMITE DE LA CERCA"),
+        // The grouping column goes last: the group rows show in the first shown column.
+        columna("CERCA", "CERCA"),
     });
     tv_exceso->setGroupBy({QStringLiteral("CERCA")});
     tv_exceso->sortBy(QStringLiteral("FECHA"), Qt::AscendingOrder);

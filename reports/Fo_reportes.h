@@ -173,6 +173,10 @@ private:
     void consultar_vehiculos();
     void generar_recorridos_flota();
     void exportar_flota();
+    // Pop-ups: the position detail of the focused row of `grid` (`datos` its dataset, `campo_id`
+    // its device field, `campo_velocidad` empty for speed 0), and the trip of a padlock.
+    void detalle_posicion(GridView *grid, DataSet *datos, const QString &campo_id, const QString &campo_velocidad);
+    void recorrido_candado();
 
     QList<QPushButton *> m_consultar;
     QList<DataSetModel *> m_modelos;

@@ -4,6 +4,11 @@
 #include "Fo_reportes_tira.h"
 
 #include "Da_base.h"
+#include "Da_iconos.h"
+#include "Fo_detalle_posicion.h"
+#include "Fo_recorrido.h"
+#include "Fo_reportes_reglas.h"
+#include "base/Clock.h"
 #include "chart/ChartView.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/MemTable.h"
@@ -13,10 +18,13 @@
 #include "grid/GridView.h"
 #include "print/PanelPrinter.h"
 #include "ui/Guard.h"
+#include "ui/Launcher.h"
 #include "ui/Navigator.h"
 
 #include <QAction>
+#include <QDateTimeEdit>
 #include <QMenu>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 
@@ -102,8 +110,9 @@ void TFor_reportes::crear_alertas_eventos()
         auto *menu = new QMenu(this);
         ac_detalle_posicion = menu->addAction(t("Detalle de posicion"));
         ac_detalle_posicion->setObjectName(t("ac_detalle_posicion"));
-        // Opens the position detail window, not in this build yet.
-        ac_detalle_posicion->setEnabled(false);
+        Guard::connect(ac_detalle_posicion, &QAction::triggered, this, [this] {
+            detalle_posicion(grd_eventos, Dat_base->Q_eventos, t("ID_DISPOSITIVO"), QString());
+        });
         grd_eventos->setContextMenu(menu);
         m_consultar << bt_eventos_consultar;
         Guard::connect(bt_eventos_consultar, &QPushButton::clicked, this,
@@ -149,7 +158,9 @@ void TFor_reportes::crear_infracciones()
     auto *menu = new QMenu(this);
     ac_registro_infraccion = menu->addAction(t("Registro de posición"));
     ac_registro_infraccion->setObjectName(t("ac_registro_infraccion"));
-    ac_registro_infraccion->setEnabled(false);
+    Guard::connect(ac_registro_infraccion, &QAction::triggered, this, [this] {
+        detalle_posicion(grd_rinfracciones, Dat_base->Q_rinfracciones, t("ID"), t("VEL"));
+    });
     grd_rinfracciones->setContextMenu(menu);
 
     // ESTADISTICA: the grid and its chart
@@ -266,7 +277,8 @@ void TFor_reportes::crear_rfid_candados()
         auto *menu = new QMenu(this);
         ac_registro_rfid = menu->addAction(t("Registro de posición"));
         ac_registro_rfid->setObjectName(t("ac_registro_rfid"));
-        ac_registro_rfid->setEnabled(false);
+        Guard::connect(ac_registro_rfid, &QAction::triggered, this,
+                       [this] { detalle_posicion(grd_rfid, Dat_base->Q_rfid, t("ID"), QString()); });
         grd_rfid->setContextMenu(menu);
         m_consultar << bt_rfid_consultar;
         Guard::connect(bt_rfid_consultar, &QPushButton::clicked, this,
@@ -299,8 +311,7 @@ void TFor_reportes::crear_rfid_candados()
         auto *menu = new QMenu(this);
         ac_recorrido_candado = menu->addAction(t("Recorrido"));
         ac_recorrido_candado->setObjectName(t("ac_recorrido_candado"));
-        // Opens the trip window, not in this build yet.
-        ac_recorrido_candado->setEnabled(false);
+        Guard::connect(ac_recorrido_candado, &QAction::triggered, this, [this] { recorrido_candado(); });
         grd_candados->setContextMenu(menu);
         m_consultar << bt_candados_consultar;
         Guard::connect(bt_candados_consultar, &QPushButton::clicked, this,
@@ -430,4 +441,76 @@ void TFor_reportes::consultar_vehiculos()
 {
     usuario(Dat_base->Q_rep_vehiculos);
     grd_vehiculos->fitColumns();
+}
+
+// --- pop-ups --------------------------------------------------------------------------------------
+
+namespace {
+
+// The row the user focused in the grid, else the dataset's own; -1 when there is none.
+int fila_enfocada(GridView *grid, DataSet *datos)
+{
+    if (!datos->active() || datos->isEmpty())
+        return -1;
+    const int fila = grid->currentSourceRow();
+    if (fila >= 0 && fila < datos->recordCount())
+        return fila;
+    return datos->recNo() - 1;
+}
+
+} // namespace
+
+void TFor_reportes::detalle_posicion(GridView *grid, DataSet *datos, const QString &campo_id,
+                                     const QString &campo_velocidad)
+{
+    const int fila = fila_enfocada(grid, datos);
+    if (fila < 0)
+        return;
+    const auto v = [&](const QString &campo) { return datos->valueAt(fila, datos->field(campo)); };
+    const double velocidad = campo_velocidad.isEmpty() ? 0 : v(campo_velocidad).toDouble();
+    const QString icono =
+        Dat_iconos ? Dat_iconos->asignar_icono_url(QString(), Clock::now(), false, velocidad, false) : QString();
+    const ReportesReglas::ArgumentosPosicion a = ReportesReglas::argumentos_posicion(
+        v(campo_id).toString(), v(QStringLiteral("LAT")).toDouble(), v(QStringLiteral("LON")).toDouble(), icono);
+    TFor_detalle_posicion *w = Launcher::window(For_detalle_posicion);
+    w->inicializar(a.id, a.latitud, a.longitud, a.icono, a.alerta);
+    w->exec();
+    if (!w->seguimiento)
+        return;
+    // The main list focuses the device (its grid follows the cursor); this window gives way.
+    Dat_base->VT_dispositivos->locate(QStringLiteral("ID"), a.id);
+    close();
+}
+
+void TFor_reportes::recorrido_candado()
+{
+    SqlQuery *q = Dat_base->Q_rep_candados;
+    const int fila = fila_enfocada(grd_candados, q);
+    if (fila < 0)
+        return;
+    const auto v = [&](const char *campo) { return q->valueAt(fila, q->field(QString::fromLatin1(campo))); };
+    ReportesReglas::FilaCandado f;
+    f.dispositivo = v("dispositivo").toString();
+    f.id_dispositivo = v("id_dispositivo").toString();
+    f.fecha_inicio = v("fecha_inicio").toDateTime();
+    f.fecha_fin = v("fecha_fin").toDateTime();
+    f.estado = v("estado").toString();
+    // The calibration of the padlock's own tracker, from its live row.
+    ReportesReglas::Sensores s;
+    const QVariant sensores = Dat_base->VT_registro->lookup(
+        QStringLiteral("ID"), f.id_dispositivo, QStringLiteral("V_SENSOR1_MIN;V_SENSOR1;V_SENSOR2_MIN;V_SENSOR2"));
+    if (sensores.typeId() == QMetaType::QVariantList) {
+        const QVariantList l = sensores.toList();
+        s = {l.value(0).toDouble(), l.value(1).toDouble(), l.value(2).toDouble(), l.value(3).toDouble()};
+    }
+    const ReportesReglas::ArgumentosRecorrido a = ReportesReglas::argumentos_recorrido(f, s);
+    TFor_recorrido *w = Launcher::window(For_recorrido);
+    w->setWindowTitle(a.caption);
+    w->inicializar(a.v_id, a.v_plan, a.v_rendimiento, a.s1min, a.s1, a.s2min, a.s2);
+    w->cxDateEdit1->setDateTime(a.desde);
+    if (a.con_fin) {
+        w->cxDateEdit2->setDateTime(a.hasta);
+        w->cxSpinEdit1->setValue(a.minutos_parada);
+    }
+    w->exec();
 }

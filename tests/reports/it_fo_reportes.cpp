@@ -7,6 +7,8 @@
 #include "Da_rep_diario.h"
 #include "Da_reportes_recorrido.h"
 #include "FakeHttpServer.h"
+#include "Fo_detalle_posicion.h"
+#include "Fo_recorrido.h"
 #include "Fo_reportes.h"
 #include "Lanzadores_reportes.h"
 #include "RecordingDesktop.h"
@@ -33,13 +35,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -133,6 +139,47 @@ void doble_clic(GridView *g, int fila, const QString &campo)
     const QPoint centro = g->tableView()->visualRect(i).center();
     QTest::mouseClick(g->tableView()->viewport(), Qt::LeftButton, {}, centro);
     QTest::mouseDClick(g->tableView()->viewport(), Qt::LeftButton, {}, centro);
+}
+
+// Runs `paso` once the window `ventana` gives is shown (a modal one opened by the code under test);
+// after 10 s without it the active modal window is closed so the test does not hang.
+void cuando_visible(const std::function<QWidget *()> &ventana, const std::function<void()> &paso)
+{
+    auto *t = new QTimer;
+    auto inicio = std::make_shared<QElapsedTimer>();
+    inicio->start();
+    QObject::connect(t, &QTimer::timeout, [t, ventana, paso, inicio] {
+        QWidget *w = ventana();
+        if (w && w->isVisible()) {
+            t->stop();
+            t->deleteLater();
+            paso();
+        } else if (inicio->elapsed() > 10000) {
+            t->stop();
+            t->deleteLater();
+            ADD_FAILURE() << "the window did not show";
+            if (QWidget *m = QApplication::activeModalWidget())
+                m->close();
+        }
+    });
+    t->start(20);
+}
+
+// Focuses a row of the grid with a click, opens the grid's menu on it and picks `accion`.
+void elegir(GridView *g, int fila, const QString &campo, QAction *accion)
+{
+    const QModelIndex i = indice(g, fila, campo);
+    ASSERT_TRUE(i.isValid());
+    QTreeView *v = g->tableView();
+    v->scrollTo(i);
+    const QPoint centro = v->visualRect(i).center();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, centro);
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, centro, v->viewport()->mapToGlobal(centro));
+    QApplication::sendEvent(v->viewport(), &ev);
+    auto *menu = qobject_cast<QMenu *>(accion->parent());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(accion).center());
 }
 
 class VentanaReportes : public ::testing::Test {
@@ -284,8 +331,7 @@ TEST_F(VentanaReportes, PadlockUserAndStaffLogin)
     abrir([](TFor_reportes *w) {
         EXPECT_TRUE(visible(w->cxPageControl1, w->cxTabSheet2));
         EXPECT_TRUE(visible(w->pc_infracciones, w->tab_inf_puntajes));
-        // Until the trip window is in the build its pop-up entry stays off.
-        EXPECT_FALSE(w->ac_recorrido_candado->isEnabled());
+        EXPECT_TRUE(w->ac_recorrido_candado->isEnabled());
     });
 }
 
@@ -598,5 +644,104 @@ TEST_F(VentanaReportes, ReportTabsOverTheMainDataModule)
         EXPECT_EQ(impresiones, (QList<QPair<QString, bool>>{{QStringLiteral("grd_rinfracciones"), true},
                                                             {QStringLiteral("grd_kms"), true}}));
         EXPECT_TRUE(dialogos->texts().isEmpty()) << dialogos->lastText().toStdString();
+    });
+}
+
+TEST_F(VentanaReportes, EventPositionDetailAndFollowingTheDevice)
+{
+    ingresar();
+    const QString a = dispositivo("A", QStringLiteral("CAMION 01"), QStringLiteral("BXT-482"));
+    const QString b = dispositivo("B", QStringLiteral("CAMION 02"), QStringLiteral("BXT-517"));
+    Dat_base->VT_registro->appendRecord({a, QStringLiteral("CAMION 01")});
+    Dat_base->VT_registro->appendRecord({b, QStringLiteral("CAMION 02")});
+    Dat_base->VT_dispositivos->first();
+    m.admin->execute(QStringLiteral("INSERT INTO alertas (ID_DISPOSITIVO, ALERTA, FECHA, LAT, LON, VEL, TIPO) "
+                                    "VALUES (:id, 'ENCENDIDO', :f, -12.0464, -77.0428, 35, 2)"),
+                     {{QStringLiteral("id"), b}, {QStringLiteral("f"), QDateTime(QDate::currentDate(), QTime(8, 15))}});
+    bool visto = false;
+    abrir([&](TFor_reportes *w) {
+        w->cxPageControl1->setCurrentWidget(w->tab_eventos);
+        QTest::mouseClick(w->bt_eventos_consultar, Qt::LeftButton);
+        ASSERT_EQ(w->grd_eventos->rowCount(), 1);
+        QApplication::processEvents();
+        cuando_visible([] { return For_detalle_posicion; }, [&] {
+            visto = true;
+            TFor_detalle_posicion *d = For_detalle_posicion;
+            ASSERT_NE(d, nullptr);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(d->latitud, QStringLiteral("-12.0464"));
+            EXPECT_EQ(d->longitud, QStringLiteral("-77.0428"));
+            EXPECT_EQ(d->alerta, QString());
+            QTest::mouseClick(d->bt_ir_dispositivo, Qt::LeftButton);
+        });
+        elegir(w->grd_eventos, 0, QStringLiteral("ALERTA"), w->ac_detalle_posicion);
+        EXPECT_TRUE(visto);
+        // Following the device: the main list stands on it and the reports window gave way.
+        EXPECT_EQ(Dat_base->VT_dispositivos->field(QStringLiteral("ID")).asString(), b);
+        EXPECT_FALSE(w->isVisible());
+    });
+}
+
+TEST_F(VentanaReportes, PadlockTripOpensTheRowsOwnDevice)
+{
+    ingresar(true);
+    const QString otro = dispositivo("A", QStringLiteral("CAMION 01"), QStringLiteral("BXT-482"));
+    const QString candado = dispositivo("K", QStringLiteral("CANDADO 07"), QStringLiteral("CND-007"));
+    MemTable *vivo = Dat_base->VT_registro;
+    vivo->appendRecord({otro, QStringLiteral("CAMION 01")});
+    vivo->append();
+    vivo->field(QStringLiteral("ID")).setValue(candado);
+    vivo->field(QStringLiteral("DISPOSITIVO")).setValue(QStringLiteral("CANDADO 07"));
+    vivo->field(QStringLiteral("V_SENSOR1_MIN")).setValue(1.5);
+    vivo->field(QStringLiteral("V_SENSOR1")).setValue(9.5);
+    vivo->post();
+    // The main list has the other device focused.
+    Dat_base->VT_dispositivos->first();
+    const qint64 cliente = m.insertar(QStringLiteral("INSERT INTO candados_clientes (usuario, cliente) VALUES (:u, 'NAVIERA SUR')"),
+                                      {{QStringLiteral("u"), cuenta.codigo}});
+    const QDateTime inicio(QDate::currentDate(), QTime(6, 30));
+    const QDateTime fin(QDate::currentDate(), QTime(11, 0));
+    for (const char *estado : {"TERMINADO", "ACTIVO"})
+        m.admin->execute(QStringLiteral("INSERT INTO candados_registro (usuario, dispositivo, id_dispositivo, fecha_inicio, "
+                                        "fecha_fin, estado, cliente) VALUES (:u, 'CANDADO 07', :id, :i, :f, :e, :c)"),
+                         {{QStringLiteral("u"), cuenta.codigo}, {QStringLiteral("id"), candado},
+                          {QStringLiteral("i"), inicio}, {QStringLiteral("f"), fin},
+                          {QStringLiteral("e"), QString::fromLatin1(estado)}, {QStringLiteral("c"), cliente}});
+    abrir([&](TFor_reportes *w) {
+        w->cxPageControl1->setCurrentWidget(w->cxTabSheet2);
+        // Nothing to open before the report has rows.
+        w->ac_recorrido_candado->trigger();
+        EXPECT_TRUE(For_recorrido == nullptr);
+        QTest::mouseClick(w->bt_candados_consultar, Qt::LeftButton);
+        ASSERT_EQ(w->grd_candados->rowCount(), 2);
+        QApplication::processEvents();
+        SqlQuery *q = Dat_base->Q_rep_candados;
+        for (int fila = 0; fila < 2; ++fila) {
+            const QString estado = q->valueAt(fila, q->field(QStringLiteral("estado"))).toString();
+            SCOPED_TRACE(estado.toStdString());
+            bool visto = false;
+            cuando_visible([] { return For_recorrido; }, [&] {
+                visto = true;
+                TFor_recorrido *r = For_recorrido;
+                ASSERT_NE(r, nullptr);
+                EXPECT_EQ(r->windowTitle(), QStringLiteral("RUTA DE DISPOSITIVO: CANDADO 07"));
+                EXPECT_EQ(r->id, candado) << "the padlock's own tracker, not the focused device";
+                EXPECT_EQ(Dat_reportes_recorrido->v_sensor1_min, 1.5);
+                EXPECT_EQ(Dat_reportes_recorrido->v_sensor1, 9.5);
+                EXPECT_EQ(r->cxDateEdit1->dateTime(), inicio);
+                if (estado == QLatin1String("TERMINADO")) {
+                    EXPECT_EQ(r->cxDateEdit2->dateTime(), fin);
+                    EXPECT_EQ(r->cxSpinEdit1->value(), 10);
+                } else {
+                    EXPECT_NE(r->cxDateEdit2->dateTime(), fin);
+                    EXPECT_EQ(r->cxSpinEdit1->value(), 15);
+                }
+                r->close();
+            });
+            elegir(w->grd_candados, fila, QStringLiteral("dispositivo"), w->ac_recorrido_candado);
+            EXPECT_TRUE(visto);
+            if (For_recorrido)
+                For_recorrido->cxSpinEdit1->setValue(15);
+        }
     });
 }

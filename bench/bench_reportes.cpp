@@ -257,16 +257,18 @@ BENCHMARK(BM_RecorridosFlota)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
+    // As the program does: the time zone is read once, not at every date conversion.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_sql > 0)
-        std::printf("daily report 50 devices x 31 days / its SQL alone: %.2fx (target <= 1.3x)\n", g_reporte / g_sql);
-    if (g_lectura > 0)
-        std::printf("fleet trips 50 devices x 1 day / fetching their rows: %.2fx (target <= 1.25x)\n",
-                    g_flota / g_lectura);
-    if (g_sql <= 0 && g_lectura <= 0)
+    if (g_sql > 0 && g_lectura > 0)
+        std::printf("reports: daily report 50 devices x 31 days / its SQL alone %.2fx (target <= 1.3x); fleet trips "
+                    "50 devices x 1 day / fetching their rows %.2fx (target <= 1.25x)\n",
+                    g_reporte / g_sql, g_flota / g_lectura);
+    else
         std::printf("reports: not measured, sandbox not running (targets <= 1.3x and <= 1.25x)\n");
     return 0;
 }

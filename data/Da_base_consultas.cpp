@@ -2,6 +2,7 @@
 #include "Da_base.h"
 
 #include "Da_conexion.h"
+#include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
 
 namespace {
@@ -177,6 +178,17 @@ void TDat_base::crear_consultas()
                                   + QStringLiteral("WHERE dispositivos.USUARIO = :usuario AND dispositivos.activo = 1 "
                                                    "ORDER BY dispositivos.DESCRIPCION"));
     tipos_dispositivo(Q_dispcercanos);
+    // The devices the nearby search found, with their group's name.
+    MT_dispCercanos = new MemTable(QStringLiteral("MT_dispCercanos"), this);
+    MT_dispCercanos->addField(QStringLiteral("PLACA"), T::String, 50);
+    MT_dispCercanos->addField(QStringLiteral("ID"), T::String, 50);
+    MT_dispCercanos->addField(QStringLiteral("DESCRIPCION"), T::String, 250);
+    MT_dispCercanos->addField(QStringLiteral("GRUPO"), T::Integer);
+    MT_dispCercanos->addField(QStringLiteral("lat"), T::Float);
+    MT_dispCercanos->addField(QStringLiteral("lng"), T::Float);
+    MT_dispCercanos->addLookup(QStringLiteral("NGRUPO"), T::String, 50, QStringLiteral("GRUPO"), Q_grupos,
+                               QStringLiteral("codigo"), QStringLiteral("grupo"));
+    MT_dispCercanos->open();
     Q_segGrupal = consulta(QStringLiteral("Q_segGrupal"),
                            QStringLiteral("SELECT DESCRIPCION, ID, USUARIO, CELULAR_SIM, ID_MAIL, CONDUCTOR "
                                           "FROM dispositivos WHERE ")

@@ -16,6 +16,7 @@
 #include "Lanzadores_reportes.h"
 #include "Lanzadores_mantenimiento.h"
 #include "Lanzadores_cercas.h"
+#include "Lanzadores_mapas.h"
 #include "Lanzadores_admin.h"
 #include "Lanzadores_kpi.h"
 #include "dRastreo.h"
@@ -108,6 +109,7 @@ int main(int argc, char *argv[])
     registrar_lanzadores_reportes();
     registrar_lanzadores_mantenimiento();
     registrar_lanzadores_cercas();
+    registrar_lanzadores_mapas();
     registrar_lanzadores_admin();
     registrar_lanzadores_kpi();
 

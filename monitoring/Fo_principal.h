@@ -240,6 +240,8 @@ private:
     void atender_trama(const QString &topic, const QByteArray &payload);
     bool ubicar_registro(const QString &id);
     void escribir_ultimo_evento();
+    // Moves the device's marker on the multimap when the multimap shows it.
+    void mover_multimapa(const QString &id, double lat, double lon, int rumbo);
     QByteArray icono_png(const QImage &bitmap);
     void construir_listas();
     void construir_comandos();

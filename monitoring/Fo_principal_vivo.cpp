@@ -6,6 +6,7 @@
 #include "Fo_principal.h"
 
 #include "Da_base.h"
+#include "Fo_multimapa.h"
 #include "LiveFrame.h"
 #include "base/Errors.h"
 #include "base/Numbers.h"
@@ -205,6 +206,20 @@ QByteArray TFor_principal::icono_png(const QImage &bitmap)
     return png;
 }
 
+void TFor_principal::mover_multimapa(const QString &id, double lat, double lon, int rumbo)
+{
+    // Runs inside the live row's edit: its own errors never keep the row from being posted.
+    try {
+        if (!For_mutimapa || !For_mutimapa->multicapa)
+            return;
+        MemTable &mm = *Dat_base->MT_multimapa;
+        if (mm.active() && mm.locate(QStringLiteral("ID"), id))
+            For_mutimapa->posicion(lat, lon, id, 0, rumbo);
+    } catch (const std::exception &e) {
+        TesviCore->registrar_error_debug(QStringLiteral("Fo_principal.gprs multimapa"), e);
+    }
+}
+
 void TFor_principal::gprs(const QStringList &list)
 {
     try {
@@ -271,6 +286,7 @@ void TFor_principal::gprs(const QStringList &list)
                 LiveFrame::waiting(r.field(QStringLiteral("TESPERA")).asInteger(),
                                    r.field(QStringLiteral("INTERVALO")).asInteger(), pos.speed, guardada, f.time);
             r.field(QStringLiteral("TESPERA")).setValue(espera.minutes);
+            mover_multimapa(f.id, pos.lat, pos.lon, f.course);
             Dat_base->postear_registro(espera.exhausted);
         } catch (...) {
             if (r.state() == DataSetState::Edit)

@@ -100,22 +100,28 @@ TDat_conexion::~TDat_conexion()
     DI_zavuzuzir = nullptr;
 }
 
-void TDat_conexion::DataModuleCreate(const QString &carpeta)
+Connection::Settings TDat_conexion::ajustes(const QString &grupo, const QString &nombre, const QString &usuario)
 {
-    ip_proxy.clear();
+    const QString g = grupo + QLatin1Char('/');
     Connection::Settings s;
-    s.host = Settings::text(QStringLiteral("db/host"));
-    s.port = Settings::integer(QStringLiteral("db/port"), 2895);
-    s.database = Settings::text(QStringLiteral("db/name"), QStringLiteral("derozezed"));
-    s.user = Settings::text(QStringLiteral("db/user"), QStringLiteral("ovyG"));
-    s.password = Settings::text(QStringLiteral("db/password"));
-    s.caFile = Settings::text(QStringLiteral("db/ca"));
+    s.host = Settings::text(g + QStringLiteral("host"));
+    s.port = Settings::integer(g + QStringLiteral("port"), 2895);
+    s.database = Settings::text(g + QStringLiteral("name"), nombre);
+    s.user = Settings::text(g + QStringLiteral("user"), usuario);
+    s.password = Settings::text(g + QStringLiteral("password"));
+    s.caFile = Settings::text(g + QStringLiteral("ca"));
     if (!s.caFile.isEmpty() && QFileInfo(s.caFile).isRelative())
         s.caFile = QFileInfo(Settings::filePath()).dir().filePath(s.caFile);
     s.connectTimeoutSec = 5;
     s.requireTls = true;
+    return s;
+}
+
+void TDat_conexion::DataModuleCreate(const QString &carpeta)
+{
+    ip_proxy.clear();
     DI_zavuzuzir = new Connection;
-    DI_zavuzuzir->setSettings(s);
+    DI_zavuzuzir->setSettings(ajustes(QStringLiteral("db"), QStringLiteral("derozezed"), QStringLiteral("ovyG")));
     servidor = QStringLiteral("AUTO");
     automatico = true;
 

@@ -118,6 +118,7 @@ void Connection::open()
         m_db.close();
         throw;
     }
+    ++m_opens;
     if (m_lost && m_everOpened)
         ++m_reconnects;
     m_lost = false;
@@ -150,6 +151,12 @@ void Connection::close()
 }
 
 bool Connection::isOpen() const { return m_db.isOpen() && !m_lost; }
+
+void Connection::release()
+{
+    if (m_settings.perOperation && !m_inTransaction)
+        close();
+}
 
 void Connection::markLost()
 {
@@ -215,6 +222,7 @@ int Connection::execute(const QString &sql, const SqlParams &params)
                 return p.second;
         throw DatabaseError(QStringLiteral("Falta el valor del parámetro :%1").arg(name));
     }, bound);
+    const Released released{*this};
     QSqlQuery q = run(text, bound, SqlText::isRead(sql));
     return q.isSelect() ? q.size() : q.numRowsAffected();
 }
@@ -229,6 +237,7 @@ QVariant Connection::scalar(const QString &sql, const SqlParams &params)
                 return p.second;
         throw DatabaseError(QStringLiteral("Falta el valor del parámetro :%1").arg(name));
     }, bound);
+    const Released released{*this};
     QSqlQuery q = run(text, bound, SqlText::isRead(sql));
     if (q.isSelect() && q.next())
         return q.value(0);
@@ -250,6 +259,7 @@ void Connection::commit()
     // Still marked as in a transaction, so a lost link fails the commit instead of retrying it.
     run(QStringLiteral("COMMIT"), {}, false);
     m_inTransaction = false;
+    release();
 }
 
 void Connection::rollback()
@@ -259,8 +269,11 @@ void Connection::rollback()
     m_inTransaction = false;
     if (!m_db.isOpen() || m_lost)
         return;  // the server dropped the transaction with the link
-    QSqlQuery q(m_db);
-    q.exec(QStringLiteral("ROLLBACK"));
+    {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+    release();
 }
 
 QStringList Connection::tableColumns(const QString &table)

@@ -13,6 +13,8 @@
 //   fails with DatabaseError, connectionLost() true. A statement that could not even be
 //   prepared was not run, so it is retried whatever it is. Inside a transaction nothing is
 //   retried.
+// - Per-operation mode (Settings::perOperation): the link opens for each operation (a query's
+//   open or refresh, a write with its transaction, execute, scalar) and closes after it.
 //
 //     Connection db;
 //     db.setSettings(settings);
@@ -57,6 +59,7 @@ public:
         int connectTimeoutSec = 5;
         bool requireTls = true;
         bool compress = false;
+        bool perOperation = false; // closed after each operation (see release())
     };
 
     explicit Connection(const QString &name = {});
@@ -76,6 +79,16 @@ public:
     void open();
     void close();
     bool isOpen() const;
+    // The end of an operation: in per-operation mode the link closes (outside a transaction).
+    // The results read through run() must be consumed before.
+    void release();
+    // Calls release() when it goes out of scope; declare it before the queries it outlives.
+    struct Released {
+        Connection &connection;
+        ~Released() { connection.release(); }
+    };
+    // How many times the link was opened (the first time included).
+    int opens() const { return m_opens; }
     // How many times a lost link was opened again.
     int reconnects() const { return m_reconnects; }
 
@@ -112,5 +125,6 @@ private:
     bool m_everOpened = false;
     bool m_inTransaction = false;
     int m_reconnects = 0;
+    int m_opens = 0;
     QHash<QString, QStringList> m_tableColumns;
 };

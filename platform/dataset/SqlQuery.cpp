@@ -322,6 +322,7 @@ void SqlQuery::load(QSqlQuery &q, bool keepPositions)
 
 void SqlQuery::doOpen()
 {
+    const Connection::Released released{conn()};
     std::unique_ptr<QSqlQuery> pending = std::move(m_pending);
     if (pending) {
         load(*pending, false);
@@ -336,6 +337,7 @@ void SqlQuery::doOpen()
 
 void SqlQuery::doRefresh()
 {
+    const Connection::Released released{conn()};
     if (m_refreshByKey) {
         // Each row read again by its key; the cursor stays on its row when it is still there.
         std::vector<ColumnDef> cols = columns();
@@ -373,14 +375,22 @@ int SqlQuery::execute()
 {
     close();
     bool select = false;
-    QSqlQuery q = runSql(&select);
+    int affected = 0;
+    {
+        QSqlQuery q = runSql(&select);
+        if (select) {
+            m_pending = std::make_unique<QSqlQuery>(std::move(q));
+        } else {
+            m_lastInsertId = q.lastInsertId();
+            affected = q.numRowsAffected();
+        }
+    }
     if (select) {
-        m_pending = std::make_unique<QSqlQuery>(std::move(q));
         open();
         return recordCount();
     }
-    m_lastInsertId = q.lastInsertId();
-    return q.numRowsAffected();
+    conn().release();
+    return affected;
 }
 
 int SqlQuery::columnOf(const QString &fieldName) const
@@ -621,6 +631,7 @@ bool SqlQuery::readRowAgain(const QVariant *current, std::vector<std::pair<int, 
     QString text;
     QVariantList bound;
     refreshStatement(current, text, bound);
+    const Connection::Released released{conn()};
     QSqlQuery q = conn().run(text, bound, true);
     if (!q.next())
         return false;

@@ -36,6 +36,12 @@ public:
     virtual void recargar_dispositivos() {}
     // While on, live frames are dropped (a window is changing which devices are shown).
     virtual void filtrar_dispositivos(bool on) { (void)on; }
+    // Gives the check-in watch entry of a clock-in phone its new interval in seconds.
+    virtual void asignar_intervalo_marcador(const QString &id, int segundos)
+    {
+        (void)id;
+        (void)segundos;
+    }
 };
 
 namespace Launcher {

@@ -4,6 +4,7 @@
 #include "ui/Launcher.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,7 @@ public:
     void seguir_dispositivo(const QString &id) override { seguidos << id; }
     void recargar_dispositivos() override { ++recargas; }
     void filtrar_dispositivos(bool on) override { filtrando << on; }
+    void asignar_intervalo_marcador(const QString &id, int segundos) override { intervalos << qMakePair(id, segundos); }
 
     bool visualizar = true;
     QStringList enfocados;
@@ -36,6 +38,7 @@ public:
     QStringList seguidos;
     int recargas = 0;
     QList<bool> filtrando;
+    QList<QPair<QString, int>> intervalos;
 };
 
 // Installs a recording main window for the current test and removes it at scope end.

@@ -9,6 +9,7 @@
 #include "Da_rep_diario.h"
 #include "Da_rep_obd2.h"
 #include "Da_reportes_recorrido.h"
+#include "Da_vyq_tracker.h"
 #include "Da_zaruruzeza.h"
 #include "Fo_principal.h"
 #include "Lanzadores_recorrido.h"
@@ -19,6 +20,7 @@
 #include "Lanzadores_mapas.h"
 #include "Lanzadores_admin.h"
 #include "Lanzadores_kpi.h"
+#include "Lanzadores_marcaciones.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
 #include "ddevexpress.h"
@@ -98,6 +100,7 @@ int main(int argc, char *argv[])
     Dat_iconos = new TDat_iconos;
     Dat_conexion = new TDat_conexion;
     Dat_base = new TDat_base;
+    Dat_vyq_tracker = new TDat_vyq_tracker;
     Dat_reportes_recorrido = new TDat_reportes_recorrido(nullptr, Dat_conexion->DI_zavuzuzir);
     Dat_rep_obd2 = new TDat_rep_obd2(Dat_conexion->DI_zavuzuzir);
     Dat_consultasSUP = new TDat_consultasSUP;
@@ -112,6 +115,7 @@ int main(int argc, char *argv[])
     registrar_lanzadores_mapas();
     registrar_lanzadores_admin();
     registrar_lanzadores_kpi();
+    registrar_lanzadores_marcaciones();
 
     For_principal->showMaximized();
 
@@ -126,6 +130,7 @@ int main(int argc, char *argv[])
     liberar(Dat_consultasSUP);
     liberar(Dat_rep_obd2);
     liberar(Dat_reportes_recorrido);
+    liberar(Dat_vyq_tracker);
     liberar(Dat_base);
     liberar(Dat_conexion);
     liberar(Dat_iconos);

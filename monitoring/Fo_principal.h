@@ -65,7 +65,7 @@ public:
 
     // Check-in watch.
     void agregar_marcador(const QString &id, int segundos, const QDateTime &u_marcacion);
-    void asignar_intervalo_marcador(const QString &id, int segundos);
+    void asignar_intervalo_marcador(const QString &id, int segundos) override;
     void registrar_marcacion(const QString &id, const QDateTime &fecha);
 
     // Components other windows and tests reach by name.

@@ -7,7 +7,6 @@
 #include "ui/Guard.h"
 
 #include <QDateTimeEdit>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,25 +31,21 @@ TFor_link::TFor_link(QWidget *parent) : QDialog(parent)
     lb_dispositivo->setFont(f);
     lay->addWidget(lb_dispositivo);
 
-    auto *fechas = new QGridLayout;
-    auto fecha = [&](const char *nombre, const char *texto, int fila) {
+    auto fecha = [&](const char *nombre) {
         auto *e = new QDateTimeEdit(this);
         e->setObjectName(QString::fromLatin1(nombre));
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         e->setCalendarPopup(true);
-        auto *l = new QLabel(QString::fromUtf8(texto), this);
-        l->setObjectName(QStringLiteral("lb_") + QString::fromLatin1(nombre));
-        fechas->addWidget(l, fila, 0);
-        fechas->addWidget(e, fila, 1);
-        return std::make_pair(l, e);
+        return e;
     };
-    auto [lbDesde, desde] = fecha("de_desde", "DESDE: ", 0);
-    de_desde = desde;
-    // Kept from the layout; it takes no part in the link.
-    lbDesde->setVisible(false);
+    // Kept from the layout, hidden; it takes no part in the link.
+    de_desde = fecha("de_desde");
     de_desde->setVisible(false);
-    de_hasta = fecha("de_hasta", "VALIDO HASTA: ", 1).second;
-    lay->addLayout(fechas);
+    auto *hasta = new QHBoxLayout;
+    hasta->addWidget(new QLabel(QStringLiteral("VALIDO HASTA: "), this));
+    de_hasta = fecha("de_hasta");
+    hasta->addWidget(de_hasta, 1);
+    lay->addLayout(hasta);
 
     auto *botones = new QHBoxLayout;
     auto boton = [&](const char *nombre, const char *texto) {
@@ -68,7 +63,7 @@ TFor_link::TFor_link(QWidget *parent) : QDialog(parent)
     te_link->setObjectName(QStringLiteral("te_link"));
     te_link->setReadOnly(true);
     lay->addWidget(te_link);
-    setFixedSize(560, 190);
+    setFixedSize(560, 160);
 
     Guard::connect(bt_generar, &QPushButton::clicked, this, [this] { bt_generarClick(); });
     Guard::connect(bt_copiar, &QPushButton::clicked, this, [this] { bt_copiarClick(); });

@@ -163,7 +163,7 @@ void TFor_mutimapa::bt_iniciarClick()
             mt.field(QStringLiteral("FECHA_ACTUALIZACION")).setValue(q.valueAt(fila, fecha));
             mt.field(QStringLiteral("NICONO")).setValue(0);
             mt.field(QStringLiteral("PLACA")).setValue(q.valueAt(fila, placa).toString());
-            mt.field(QStringLiteral("ANGULO")).setValue(ReglasMapas::angulo_rumbo(q.valueAt(fila, rumbo).toString()));
+            mt.field(QStringLiteral("ANGULO")).setValue(ReglasMapas::rumbo_guardado(q.valueAt(fila, rumbo).toString()));
             mt.field(QStringLiteral("NOMBRE")).setValue(q.valueAt(fila, nombre).toString());
             mt.post();
         }

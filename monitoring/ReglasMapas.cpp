@@ -28,13 +28,15 @@ QList<int> ReglasMapas::reparto_mapas(int dispositivos, int ancho)
     return filas;
 }
 
-int ReglasMapas::angulo_rumbo(const QString &udireccion)
+double ReglasMapas::rumbo_guardado(const QString &udireccion)
 {
     double v = 0;
     if (!Convert::tryStrToFloat(udireccion, v) || !std::isfinite(v) || std::fabs(v) > 1e9)
         return 0;
-    return int(std::trunc(v));
+    return v;
 }
+
+int ReglasMapas::angulo_rumbo(const QString &udireccion) { return int(std::trunc(rumbo_guardado(udireccion))); }
 
 QString ReglasMapas::nombre_panel(const QString &id) { return QStringLiteral("p_mapa") + id; }
 

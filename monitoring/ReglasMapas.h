@@ -20,8 +20,9 @@ int mapas_por_fila(int ancho);
 int filas_mapas(int dispositivos, int por_fila);
 // The number of maps of each row, top row first.
 QList<int> reparto_mapas(int dispositivos, int ancho);
-// Marker angle of a device's last course as stored (a text): the number truncated to whole
-// degrees; 0 when empty or not a number.
+// A device's last course as stored (a text) read as a number; 0 when empty or not a number.
+double rumbo_guardado(const QString &udireccion);
+// Marker angle of that course: truncated to whole degrees.
 int angulo_rumbo(const QString &udireccion);
 // Object names of a device's panel and map (the device ID as is: object names take any text).
 QString nombre_panel(const QString &id);

@@ -14,6 +14,7 @@
 #include "Fo_kml.h"
 #include "Fo_link.h"
 #include "Fo_registro_comandos.h"
+#include "Fo_regla.h"
 #include "FakeHttpServer.h"
 #include "RecordingDesktop.h"
 #include "ScriptedFileDialogs.h"
@@ -202,6 +203,24 @@ TEST_F(Herramientas, LinksGrupalesPorCorreo)
     clic(w->bt_enviar);
     EXPECT_EQ(relay.count(), 2);
     EXPECT_EQ(dialogos->texts(), QStringList({"NO SE PUDO ENVIAR EL CORREO"}));
+    w->close();
+}
+
+TEST_F(Herramientas, ReglaDesdeElMenuEnElCentroDelMapa)
+{
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "REGLA 1", "PL-R1", -12.1, -77.0);
+    ingresar(u);
+    For_principal->map->setCenter(-12.2, -76.9, 13);
+    abrir("Medir1");
+    TFor_distancia *w = For_distancia;
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isModal());
+    EXPECT_EQ(w->windowTitle(), "REGLA");
+    EXPECT_NEAR(w->map->center().lat, -12.2, 1e-9);
+    EXPECT_NEAR(w->map->center().lon, -76.9, 1e-9);
+    EXPECT_TRUE(w->map->shapes()->polylines().isEmpty());
     w->close();
 }
 

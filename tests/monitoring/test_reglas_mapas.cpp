@@ -52,6 +52,8 @@ TEST(ReglasMapas, AnguloDelRumboGuardado)
     const Caso casos[] = {{"120", 120}, {"359.9", 359}, {" 45.5 ", 45}, {"", 0}, {"N", 0}, {"-12.7", -12}, {"1e400", 0}};
     for (const auto &c : casos)
         EXPECT_EQ(angulo_rumbo(QString::fromLatin1(c.texto)), c.angulo) << c.texto;
+    EXPECT_DOUBLE_EQ(rumbo_guardado("359.9"), 359.9);
+    EXPECT_DOUBLE_EQ(rumbo_guardado("x"), 0);
 }
 
 TEST(ReglasMapas, TokenDelLinkIndividual)

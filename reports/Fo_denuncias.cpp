@@ -29,8 +29,20 @@ TFor_denuncias::TFor_denuncias(QWidget *parent) : QDialog(parent)
     Q_denuncias->setSql(QStringLiteral(
         "SELECT CODIGO, COD_USUARIO, FECHA, APELLIDOS, NOMBRES, TIPO_IDENTIFICACION, IDENTIFICACON, CELULAR, "
         "DENUNCIA, LATITUD, LONGITUD, FOTO FROM denuncias_Ciudadania ORDER BY fecha DESC LIMIT 20"));
-    Q_denuncias->addField(QStringLiteral("FECHA"), FieldType::DateTime);
-    Q_denuncias->addField(QStringLiteral("FOTO"), FieldType::Blob);
+    // Declared, so the grid shows its columns before the first reading.
+    using T = FieldType;
+    Q_denuncias->addField(QStringLiteral("CODIGO"), T::LargeInt);
+    Q_denuncias->addField(QStringLiteral("COD_USUARIO"), T::LargeInt);
+    Q_denuncias->addField(QStringLiteral("FECHA"), T::DateTime);
+    Q_denuncias->addField(QStringLiteral("APELLIDOS"), T::String, 100);
+    Q_denuncias->addField(QStringLiteral("NOMBRES"), T::String, 100);
+    Q_denuncias->addField(QStringLiteral("TIPO_IDENTIFICACION"), T::String, 10);
+    Q_denuncias->addField(QStringLiteral("IDENTIFICACON"), T::String, 13);
+    Q_denuncias->addField(QStringLiteral("CELULAR"), T::String, 15);
+    Q_denuncias->addField(QStringLiteral("DENUNCIA"), T::String, 5000);
+    Q_denuncias->addField(QStringLiteral("LATITUD"), T::Float);
+    Q_denuncias->addField(QStringLiteral("LONGITUD"), T::Float);
+    Q_denuncias->addField(QStringLiteral("FOTO"), T::Blob);
 
     auto *raiz = new QVBoxLayout(this);
     auto *tira = new QHBoxLayout;

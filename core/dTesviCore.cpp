@@ -434,12 +434,15 @@ void TTesviCore::RotarLogs(const QString &carpetaLogs)
     }
 }
 
-void TTesviCore::registrar_log(const QString &mensaje, const QString &filename)
+void TTesviCore::registrar_log(const QString &mensaje, const QString &filename, NivelLog nivel)
 {
     if (mensaje.trimmed().isEmpty() || !FLog)
         return;
     const QString tag = filename + Clock::now().toString(QStringLiteral("_yyyy_MM"));
-    FLog->info(mensaje, tag);
+    if (nivel == NivelLog::Error)
+        FLog->error(mensaje, tag);
+    else
+        FLog->info(mensaje, tag);
 }
 
 void TTesviCore::registrar_error(const QString &mensaje, const std::exception &error)

@@ -63,7 +63,8 @@ public:
     void EjecutarUnaVezAlDia(unsigned short HoraObjetivo, unsigned short MinutoObjetivo, TProc procedimiento);
 
     // File log and error reports.
-    void registrar_log(const QString &mensaje, const QString &filename);
+    enum class NivelLog { Info, Error };
+    void registrar_log(const QString &mensaje, const QString &filename, NivelLog nivel = NivelLog::Info);
     void registrar_error(const QString &mensaje, const std::exception &error);
     void registrar_error_debug(const QString &mensaje, const std::exception &error);
     void log_nueva_conexion();

@@ -1,6 +1,7 @@
 #include "ClientClassesUnit1.h"
 
 #include "base/Settings.h"
+#include "dTesviCore.h"
 #include "net/HttpClient.h"
 
 #include <QDateTime>
@@ -222,6 +223,16 @@ QJsonArray TServerMethods1Client::ejecutar_comando(TDSRestCommand &cmd, const QV
     req.url = url;
     ++cmd.ejecuciones;
     const HttpResponse resp = Http::send(req);
+    if (resp.status == 0 && TesviCore) {
+        // The method's name only: its parameters may hold a user's password.
+        TesviCore->registrar_log(QStringLiteral("Servidor de aplicaciones %1:%2, %3: ")
+                                         .arg(m_conexion.Host)
+                                         .arg(m_conexion.Port)
+                                         .arg(cmd.metodo)
+                                     + (resp.timedOut ? QStringLiteral("tiempo de espera agotado (%1 ms)").arg(req.timeoutMs)
+                                                      : QStringLiteral("sin conexión")),
+                                 QStringLiteral("error"), TTesviCore::NivelLog::Error);
+    }
     if (resp.status == 0)
         throw EServerMethodError(resp.timedOut ? QStringLiteral("Tiempo de espera agotado con el servidor de aplicaciones")
                                                : QStringLiteral("Sin conexión con el servidor de aplicaciones: ")

@@ -224,6 +224,23 @@ void TDat_base::crear_tablas()
 
 TDat_base::ResultadoIngreso TDat_base::buscar_usuario_servidor_detalle(const QString &usuario_, const QString &clave)
 {
+    const ResultadoIngreso r = buscar_usuario(usuario_, clave);
+    if (r != ResultadoIngreso::Correcto && TesviCore) {
+        // The login as typed, on one line and short; never the password.
+        QString login = usuario_.left(60);
+        for (QChar &c : login)
+            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                c = QLatin1Char(' ');
+        TesviCore->registrar_log(QStringLiteral("Ingreso fallido del usuario \"") + login + QStringLiteral("\": ")
+                                     + mensaje_ingreso(r),
+                                 QStringLiteral("error"),
+                                 r == ResultadoIngreso::Incorrecto ? TTesviCore::NivelLog::Info : TTesviCore::NivelLog::Error);
+    }
+    return r;
+}
+
+TDat_base::ResultadoIngreso TDat_base::buscar_usuario(const QString &usuario_, const QString &clave)
+{
     QString host;
     try {
         host = m_cliente->get_server(usuario_, clave);
@@ -245,6 +262,10 @@ TDat_base::ResultadoIngreso TDat_base::buscar_usuario_servidor_detalle(const QSt
         return Q_usuario->isEmpty() ? ResultadoIngreso::Incorrecto : ResultadoIngreso::Correcto;
     } catch (const std::exception &e) {
         error_debug(QStringLiteral("buscar_usuario_servidor:"), e);
+        if (TesviCore)
+            TesviCore->registrar_log(QStringLiteral("Ingreso: base de datos ") + host.trimmed() + QStringLiteral(": ")
+                                         + exceptionMessage(e),
+                                     QStringLiteral("error"), TTesviCore::NivelLog::Error);
         return ResultadoIngreso::SinBaseDatos;
     }
 }

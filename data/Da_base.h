@@ -200,6 +200,8 @@ public:
     void MT_alertaSonidoAfterDelete(DataSet &DataSet);
 
 private:
+    // The sign-in lookup itself; buscar_usuario_servidor_detalle logs what failed.
+    ResultadoIngreso buscar_usuario(const QString &usuario, const QString &clave);
     void crear_tablas();
     void crear_consultas();
     void enlazar_eventos();

@@ -5,6 +5,8 @@
 // pending window messages run) waits in a queue and is handled after it, in arrival order.
 #include "Fo_principal.h"
 
+#include "EstadoConexionVivo.h"
+
 #include "Da_base.h"
 #include "Fo_multimapa.h"
 #include "LiveFrame.h"
@@ -69,6 +71,7 @@ void TFor_principal::construir_vivo()
     // The client subscribes to the topic again after every connect, watchdog reconnects included.
     connect(mqtt, &MqttClient::messageReceived, this, &TFor_principal::MqttMQTTPublish);
     connect(mqtt, &MqttClient::errorOccurred, this, &TFor_principal::Wsc_mqttException);
+    (new EstadoConexionVivo(mqtt, statusBar(), this))->setObjectName(QStringLiteral("estado_conexion_vivo"));
     connect(this, &TFor_principal::conectarMqtt, this, &TFor_principal::conectar_mqtt);
     connect(this, &TFor_principal::cerrando, this, [this] {
         if (mqtt->isRunning())
@@ -94,7 +97,11 @@ QString TFor_principal::MqttMQTTBeforeConnect()
 
 void TFor_principal::conectar_mqtt()
 {
-    mqtt->setBroker(Settings::text(QStringLiteral("mqtt/host")), Settings::integer(QStringLiteral("mqtt/port"), 1883));
+    const QString host = Settings::text(QStringLiteral("mqtt/host"));
+    const int puerto = Settings::integer(QStringLiteral("mqtt/port"), 1883);
+    mqtt->setBroker(host, puerto);
+    if (auto *estado = findChild<EstadoConexionVivo *>(QStringLiteral("estado_conexion_vivo")))
+        estado->setServidor(host + QLatin1Char(':') + QString::number(puerto));
     mqtt->setCredentials(Settings::text(QStringLiteral("mqtt/user")), Settings::text(QStringLiteral("mqtt/password")));
     mqtt->setTopic(servercanal + QStringLiteral("/usr/")
                    + QString::number(Dat_base->Q_usuario->field(QStringLiteral("CODIGO")).asInteger()));

@@ -46,10 +46,14 @@ QString FileLog::formatLine(const QDateTime &when, quint64 threadId, const QStri
         .arg(message, tag);
 }
 
-void FileLog::info(const QString &message, const QString &tag)
+void FileLog::info(const QString &message, const QString &tag) { queue(QStringLiteral("INFO"), message, tag); }
+
+void FileLog::error(const QString &message, const QString &tag) { queue(QStringLiteral("ERROR"), message, tag); }
+
+void FileLog::queue(const QString &level, const QString &message, const QString &tag)
 {
     const quint64 tid = static_cast<quint64>(::syscall(SYS_gettid));
-    Item item{tag, formatLine(Clock::now(), tid, QStringLiteral("INFO"), message, tag)};
+    Item item{tag, formatLine(Clock::now(), tid, level, message, tag)};
     {
         std::lock_guard guard(m_lock);
         m_queue.push_back(std::move(item));

@@ -16,8 +16,9 @@ public:
     FileLog(const FileLog &) = delete;
     FileLog &operator=(const FileLog &) = delete;
 
-    // Queues one line at information level; the time and thread are taken now.
+    // Queues one line at information (or error) level; the time and thread are taken now.
     void info(const QString &message, const QString &tag);
+    void error(const QString &message, const QString &tag);
     // Blocks until every queued line is on disk.
     void flush();
 
@@ -32,6 +33,7 @@ private:
         QString tag;
         QString line;
     };
+    void queue(const QString &level, const QString &message, const QString &tag);
     void run();
     void writeItem(const Item &item);
 

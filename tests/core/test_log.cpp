@@ -46,6 +46,7 @@ TEST_F(LogTest, WritesTaggedLinesInTheLayout)
     TTesviCore core(nullptr, dir.path());
     core.registrar_log("   \t ", "log");
     core.registrar_log("x", "log");
+    core.registrar_log("y", "log", TTesviCore::NivelLog::Error);
     core.registrar_error("mqtt: ", Exception("M", "ESocket"));
     core.registrar_error("mqtt: ", Exception("10054 Connection reset by peer.", "ESocket"));
     core.registrar_error("mqtt: ", Exception("connection reset by peer.", "ESocket"));
@@ -53,11 +54,12 @@ TEST_F(LogTest, WritesTaggedLinesInTheLayout)
 
     const QString log = readAll(QDir(logs()).filePath("log_2025_03.00.log"));
     const QStringList lines = log.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << log.toStdString();
+    ASSERT_EQ(lines.size(), 3) << log.toStdString();
     EXPECT_TRUE(lines[0].startsWith("#[START LOG 2025-03-31 09:15:02:007]"));
     EXPECT_TRUE(lines[1].startsWith("2025-03-31 09:15:02:007[TID "));
     EXPECT_TRUE(lines[1].contains("][INFO   ] x [log_2025_03]"));
     EXPECT_TRUE(lines[1].endsWith("x [log_2025_03]"));
+    EXPECT_TRUE(lines[2].contains("][ERROR  ] y [log_2025_03]"));
 
     const QString err = readAll(QDir(logs()).filePath("error_2025_03.00.log"));
     EXPECT_TRUE(err.contains("] mqtt: ESocket: M [error_2025_03]"));

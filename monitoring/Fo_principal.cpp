@@ -72,6 +72,10 @@ const EntradaMenu kMenuPrincipal[] = {
     {"Alertas1", "Alertas", "Ver1"},
     {"DISPOSITIVOS1", "Filtrar dispositivos", "Ver1"},
     {"Ocultarbarras1", "Ocultar barras", "Ver1", true},
+    {"Mapas1", "Mapas", ""},
+    {"Mostrarpanoramio1", "Mostrar panoramio", "Mapas1", true},
+    {"Mostrartrafico1", "Mostrar tráfico", "Mapas1", true},
+    {"Mostrarclima1", "Mostrar clima", "Mapas1", true},
     {"PARAMETROSYCONFIGURACIONES1", "&Parámetros", ""},
     {"SonidodeAlertas1", "Sonido de eventos", "PARAMETROSYCONFIGURACIONES1", true},
     {"Beepdeposicin1", "Beep de posición", "PARAMETROSYCONFIGURACIONES1", true},
@@ -142,7 +146,11 @@ TFor_principal::TFor_principal(QWidget *parent) : QMainWindow(parent)
     Timer_lista->setObjectName(QStringLiteral("Timer_lista"));
     Timer_lista->setInterval(3600000);
     construir_sin_reportar();
-    resize(1280, 800);
+    // As large as the screen allows, up to 1280 × 800.
+    QSize tamano(1280, 800);
+    if (QScreen *pantalla = screen())
+        tamano = tamano.boundedTo(pantalla->availableGeometry().size());
+    resize(tamano);
     terminar = [this] {
         close();
         QCoreApplication::exit(0);
@@ -300,7 +308,7 @@ void TFor_principal::construir_principal()
     me_info_dispositivo->setObjectName(QStringLiteral("me_info_dispositivo"));
     me_info_dispositivo->setReadOnly(true);
     me_info_dispositivo->setFixedHeight(56);
-    me_info_dispositivo->setMinimumWidth(220);
+    me_info_dispositivo->setMinimumWidth(160);
     me_info_dispositivo->setLineWrapMode(QPlainTextEdit::NoWrap);
     me_info_dispositivo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memos->addWidget(me_info_dispositivo);
@@ -318,6 +326,8 @@ void TFor_principal::construir_principal()
     der->setContentsMargins(0, 0, 0, 0);
     pc_lateral = new QTabWidget;
     pc_lateral->setObjectName(QStringLiteral("pc_lateral"));
+    // Captions down the side: all eight stay readable in a narrow panel.
+    pc_lateral->setTabPosition(QTabWidget::West);
     pc_lateral->setUsesScrollButtons(true);
     pc_lateral->setMinimumWidth(220);
     for (const char *t : {"LEYENDA", "ALERTAS", "EVENTOS", "GEOCERCAS", "MANTENIMIENTOS", "SENSORES", "GPS",
@@ -366,6 +376,9 @@ void TFor_principal::construir_menus()
     }
     accion(QStringLiteral("SonidodeAlertas1"))->setChecked(true);
     accion(QStringLiteral("Capaspersonalizadas1"))->setVisible(false);
+    // The "Mapas" entries only keep their own check mark.
+    accion(QStringLiteral("Mostrartrafico1"))->setVisible(false);
+    accion(QStringLiteral("Mostrarclima1"))->setVisible(false);
     connect(accion(QStringLiteral("Salir1")), &QAction::triggered, this, &QWidget::close);
     connect(accion(QStringLiteral("SeleccionarArea1")), &QAction::triggered, this, &TFor_principal::SeleccionarArea1Click);
     connect(accion(QStringLiteral("QuitarSeleccion1")), &QAction::triggered, this, &TFor_principal::QuitarSeleccion1Click);

@@ -3,6 +3,7 @@
 // the post-login set-up and the gating of menus and buttons by the user's flags and role.
 #include <QDateTime>
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -119,6 +120,8 @@ public:
     bool filtrando = false;
     int c_encendido = 0, c_apagado = 0, c_ralenti = 0, c_movimiento = 0, c_ssenal = 0;
     bool stview = false;
+    // Key settings of the tile servers already reported as missing.
+    QSet<QString> avisados_sin_clave;
     QString servercanal;
     bool vehiculos_cercanos = false;
     bool grupos = false;

@@ -63,7 +63,8 @@ GridView *rejilla(QWidget *pagina, DataSet *datos, const QList<GridColumn> &colu
 
 QList<GridColumn> columnas_lista()
 {
-    GridColumn color(QStringLiteral("COLOR"), QString(), 30);
+    // A narrow colour mark; the text takes the rest of the width.
+    GridColumn color(QStringLiteral("COLOR"), QString(), 12);
     color.kind = GridColumnKind::ColorSwatch;
     return {color, GridColumn(QStringLiteral("ALERTA"))};
 }

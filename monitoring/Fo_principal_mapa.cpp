@@ -17,6 +17,7 @@
 #include "map/MapShapes.h"
 #include "map/MapView.h"
 #include "net/HttpClient.h"
+#include "print/PanelPrinter.h"
 #include "ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -28,8 +29,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
 #include <QUrlQuery>
@@ -354,6 +353,12 @@ void TFor_principal::cxComboBox1PropertiesChange()
     if (MapaPrincipal::con_trafico(i))
         map->setTrafficLayer(true);
     mapChangeMapZoom();
+    // A server without its key says so once a session.
+    const QString sinClave = MapaPrincipal::mensaje_sin_clave(servidores.at(i));
+    if (!sinClave.isEmpty() && !avisados_sin_clave.contains(servidores.at(i).keySetting)) {
+        avisados_sin_clave.insert(servidores.at(i).keySetting);
+        Dialogs::information(sinClave);
+    }
 }
 
 void TFor_principal::mapChangeMapZoom()
@@ -462,8 +467,11 @@ void TFor_principal::bt_buscar_dirClick()
     if (texto.isEmpty())
         return;
     GeoPoint p;
-    if (MapaPrincipal::buscar_direccion(texto, p))
+    const MapaPrincipal::Busqueda r = MapaPrincipal::buscar_direccion(texto, p);
+    if (r == MapaPrincipal::Busqueda::Encontrada)
         map->setCenter(p.lat, p.lon, 17);
+    else
+        Dialogs::information(MapaPrincipal::mensaje_busqueda(r, texto));
 }
 
 void TFor_principal::BTN_centrarpiClick()
@@ -481,14 +489,15 @@ void TFor_principal::BTN_centrarpiClick()
 
 void TFor_principal::Imprimirmapa1Click()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageSize(QPageSize(QSizeF(297, 420), QPageSize::Millimeter));
-    printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
-    printer.setDocName(QStringLiteral("Ubicacion vehiculos"));
-    printer.setCreator(QStringLiteral("ZaruruzezA"));
-    QPrintPreviewDialog vista(&printer, this);
-    connect(&vista, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter *p) { map->printTo(p, QStringLiteral("Ubicacion vehiculos")); });
-    vista.exec();
+    // The map panel with its tool bar, on A3 landscape with the classic bands.
+    PageSetup pagina;
+    pagina.paper = PaperSize::A3;
+    pagina.orientation = QPageLayout::Landscape;
+    pagina.marginsMm = QMarginsF(12.7, 12.7, 12.7, 12.7);
+    pagina.headerMm = 6.35;
+    pagina.footerMm = 6.35;
+    pagina.pageNumbers = PageNumbers::None;
+    pagina.title = QStringLiteral("Ubicacion vehiculos");
+    pagina.creator = QStringLiteral("ZaruruzezA");
+    PanelPrinter::preview(P_mapas, pagina, true, this);
 }

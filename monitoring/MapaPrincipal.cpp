@@ -86,11 +86,11 @@ bool MapaPrincipal::leer_respuesta_busqueda(const QByteArray &json, GeoPoint &po
     return true;
 }
 
-bool MapaPrincipal::buscar_direccion(const QString &texto, GeoPoint &posicion)
+MapaPrincipal::Busqueda MapaPrincipal::buscar_direccion(const QString &texto, GeoPoint &posicion)
 {
     // Public Nominatim's one request a second is shared with the address lookups.
     if (!TRastreo::turno_nominatim())
-        return false;
+        return Busqueda::SinServicio;
     QUrl url(Settings::text(QStringLiteral("mapas/busqueda_url"), QStringLiteral("https://nominatim.openstreetmap.org/search")));
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
@@ -102,5 +102,27 @@ bool MapaPrincipal::buscar_direccion(const QString &texto, GeoPoint &posicion)
     r.timeoutMs = Settings::integer(QStringLiteral("mapas/busqueda_timeout_ms"), 5000);
     r.headers.append(qMakePair(QByteArray("User-Agent"), QByteArray("Quernavis/1.0 (zaruruzeza)")));
     const HttpResponse resp = Http::send(r);
-    return resp.ok() && leer_respuesta_busqueda(resp.body, posicion);
+    if (!resp.ok())
+        return Busqueda::SinServicio;
+    return leer_respuesta_busqueda(resp.body, posicion) ? Busqueda::Encontrada : Busqueda::NoEncontrada;
+}
+
+QString MapaPrincipal::mensaje_busqueda(Busqueda resultado, const QString &texto)
+{
+    switch (resultado) {
+    case Busqueda::Encontrada: return {};
+    case Busqueda::NoEncontrada: return QStringLiteral("NO SE ENCONTRÓ LA DIRECCIÓN: ") + texto;
+    case Busqueda::SinServicio:
+        return QStringLiteral("EL SERVICIO DE BÚSQUEDA DE DIRECCIONES NO RESPONDE. INTÉNTELO MÁS TARDE.");
+    }
+    return {};
+}
+
+QString MapaPrincipal::mensaje_sin_clave(const TileSource &servidor)
+{
+    if (servidor.keySetting.isEmpty() || !Settings::text(servidor.keySetting).trimmed().isEmpty())
+        return {};
+    return QStringLiteral("EL SERVIDOR DE MAPAS \"") + servidor.name.toUpper()
+           + QStringLiteral("\" NECESITA UNA CLAVE DE ACCESO Y NO HAY NINGUNA CONFIGURADA (") + servidor.keySetting
+           + QStringLiteral("): SUS MOSAICOS NO SE MOSTRARÁN.");
 }

@@ -31,8 +31,13 @@ void mostrar_etiquetas(MapView *map, bool visibles);
 // Fences and route corridors of the map's own lists.
 void mostrar_cercas(MapView *map, bool visibles);
 // Position of an address through the search service of the settings (at most one request a
-// second, bounded time-out); false when nothing was found or the service failed.
-bool buscar_direccion(const QString &texto, GeoPoint &posicion);
+// second, bounded time-out).
+enum class Busqueda { Encontrada, NoEncontrada, SinServicio };
+Busqueda buscar_direccion(const QString &texto, GeoPoint &posicion);
+// What the window says when a search finds nothing or the service fails (empty when found).
+QString mensaje_busqueda(Busqueda resultado, const QString &texto);
+// A tile server that needs an API key whose setting is empty: the message to show, else empty.
+QString mensaje_sin_clave(const TileSource &servidor);
 // Parses a search reply (a JSON array of places with "lat" and "lon" texts); false when empty.
 bool leer_respuesta_busqueda(const QByteArray &json, GeoPoint &posicion);
 } // namespace MapaPrincipal

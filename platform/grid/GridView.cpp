@@ -348,6 +348,17 @@ public:
                 s = s.expandedTo(QSize(qMin(img.width(), 64) + 4, qMin(img.height(), 64) + 2));
         } else if (c && c->kind != GridColumnKind::Text) {
             s = s.expandedTo(QSize(24, 18));
+        } else if (c && m_grid->tableView()->wordWrap() && index.column() >= 0) {
+            // Wrapped text is as tall as its lines at the column's current width.
+            QStyleOptionViewItem o = option;
+            initStyleOption(&o, index);
+            const int margen = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+            const int ancho = m_grid->tableView()->columnWidth(index.column()) - margen;
+            if (ancho > 0 && !o.text.isEmpty()) {
+                const QRect r = o.fontMetrics.boundingRect(QRect(0, 0, ancho, 1 << 20),
+                                                           int(Qt::TextWordWrap | Qt::AlignLeft), o.text);
+                s.setHeight(qMax(s.height(), r.height() + 4));
+            }
         }
         return s;
     }
@@ -608,6 +619,11 @@ GridView::GridView(QWidget *parent) : QWidget(parent)
 
     connect(m_table->header(), &QHeaderView::customContextMenuRequested, this, &GridView::onHeaderMenu);
     connect(m_table->header(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
+    // Wrapped rows change height with their column's width.
+    connect(m_table->header(), &QHeaderView::sectionResized, this, [this] {
+        if (m_table->wordWrap())
+            QMetaObject::invokeMethod(m_table, [t = m_table] { t->doItemsLayout(); }, Qt::QueuedConnection);
+    });
     connect(m_table->header(), &QHeaderView::sectionMoved, this, [this] {
         m_footer->update();
         m_recordModel->refresh();
@@ -881,14 +897,31 @@ void GridView::applyColumns()
         if (from != visual)
             h->moveSection(from, visual);
         ++visual;
-        if (c.width > 0)
+        if (c.width > 0) {
+            // A narrow column (a colour mark) is not widened to the style's minimum.
+            if (c.width < h->minimumSectionSize())
+                h->setMinimumSectionSize(c.width);
             h->resizeSection(src, c.width + (src == first ? extra : 0));
+        }
     }
     for (int s = 0; s < count; ++s) {
         if (!shown.contains(s))
             h->setSectionHidden(s, true);
     }
-    h->setSectionResizeMode(m_fitToWidth ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (m_fitToWidth) {
+        // Columns with a width keep it and the others share the rest; with every width given,
+        // all of them share the view's width.
+        bool libres = false;
+        for (const GridColumn &c : visibleColumns())
+            libres = libres || c.width <= 0;
+        h->setSectionResizeMode(QHeaderView::Stretch);
+        if (libres)
+            for (const GridColumn &c : visibleColumns())
+                if (c.width > 0)
+                    h->setSectionResizeMode(sourceColumn(c.field), QHeaderView::Fixed);
+    } else {
+        h->setSectionResizeMode(QHeaderView::Interactive);
+    }
     if (first >= 0)
         m_cards->setModelColumn(first);
     m_recordModel->refresh();

@@ -20,15 +20,35 @@
 #include "grid/GridView.h"
 #include "map/MapShapes.h"
 #include "map/MapView.h"
+#include "net/HttpServer.h"
+#include "net/MqttClient.h"
+#include "print/PageSetup.h"
+#include "print/PrintPreview.h"
 #include "ui/Launcher.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -508,4 +528,241 @@ TEST_F(Principal, ACommandWithAGroupHeadingHighlightedIsRefused)
     QTest::mouseClick(For_principal->B_bloqueo, Qt::LeftButton);
     EXPECT_EQ(dialogos->texts(), QStringList{"SELECCIONE UN DISPOSITIVO"});
     EXPECT_TRUE(servidor.llamadas().isEmpty() || servidor.llamadas().last().metodo != "enviar_comando");
+}
+
+TEST_F(Principal, MapsMenuKeepsItsMarksAndTheMapPrintsWithItsToolBar)
+{
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "camion norte", "ABC-101", -12.05, -77.04);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    For_principal->show();
+    // "Mapas": only "Mostrar panoramio" is visible, and each entry only toggles its own mark.
+    QMenu *mapas = nullptr;
+    for (QAction *a : For_principal->mn_principal->actions())
+        if (a->text() == QLatin1String("Mapas"))
+            mapas = a->menu();
+    ASSERT_NE(mapas, nullptr);
+    QStringList visibles;
+    for (QAction *a : mapas->actions())
+        if (a->isVisible())
+            visibles << a->text();
+    EXPECT_EQ(visibles, QStringList{QStringLiteral("Mostrar panoramio")});
+    QAction *panoramio = mapas->actions().at(0);
+    EXPECT_FALSE(panoramio->isChecked());
+    const int zoom = For_principal->map->zoom();
+    panoramio->trigger();
+    EXPECT_TRUE(panoramio->isChecked());
+    EXPECT_EQ(For_principal->map->zoom(), zoom);
+
+    // "&Imprimir mapa": the map panel with its tool bar on A3 landscape, 12.7 mm margins and the
+    // 6.35 mm bands; the tool bar's texts stay texts in the document.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("mapa.pdf");
+    PageSetup vista;
+    PrintPreview::setHandler([&](const PrintPreview::Request &r) {
+        vista = r.setup;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        r.setup.apply(printer);
+        r.render(printer);
+    });
+    For_principal->accion("Imprimirmapa1")->trigger();
+    PrintPreview::setHandler({});
+    EXPECT_EQ(vista.paper, PaperSize::A3);
+    EXPECT_EQ(vista.orientation, QPageLayout::Landscape);
+    EXPECT_EQ(vista.marginsMm, QMarginsF(12.7, 12.7, 12.7, 12.7));
+    EXPECT_EQ(vista.headerMm, 6.35);
+    EXPECT_EQ(vista.footerMm, 6.35);
+    EXPECT_EQ(vista.title, "Ubicacion vehiculos");
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(10000));
+    const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(meta.contains(QRegularExpression("Page size:\\s+1191 x 842 pts"))) << meta.toStdString();
+    EXPECT_TRUE(meta.contains(QRegularExpression("Title:\\s+Ubicacion vehiculos"))) << meta.toStdString();
+    QProcess texto;
+    texto.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(texto.waitForFinished(10000));
+    const QString t = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(t.contains("DIRECCION:")) << t.toStdString();
+    EXPECT_TRUE(t.contains("CENTRAR PI")) << t.toStdString();
+}
+
+namespace {
+
+// A broker of the test's own, on a fixed port, that the test can stop and start again.
+class BrokerPropio {
+public:
+    BrokerPropio()
+    {
+        QTcpServer libre;
+        libre.listen(QHostAddress::LocalHost, 0);
+        m_puerto = libre.serverPort();
+    }
+    ~BrokerPropio() { detener(); }
+    int puerto() const { return m_puerto; }
+    bool iniciar()
+    {
+        QString exe = QStandardPaths::findExecutable("mosquitto");
+        if (exe.isEmpty())
+            exe = QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/local/sbin"});
+        m_proceso.start(exe, {"-p", QString::number(m_puerto)});
+        if (!m_proceso.waitForStarted(5000))
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, quint16(m_puerto));
+            if (s.waitForConnected(100))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+    void detener()
+    {
+        if (m_proceso.state() == QProcess::NotRunning)
+            return;
+        m_proceso.terminate();
+        m_proceso.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_proceso;
+    int m_puerto = 0;
+};
+
+QString leerLogErrores(const QString &carpetaLogs)
+{
+    TesviCore->vaciar_log();
+    QString todo;
+    for (const QFileInfo &f : QDir(carpetaLogs).entryInfoList({"error_*.00.log"}, QDir::Files)) {
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            todo += QString::fromUtf8(file.readAll());
+    }
+    return todo;
+}
+
+} // namespace
+
+TEST_F(Principal, ALostBrokerShowsInTheStatusLineAndIsLoggedOnceUntilItIsBack)
+{
+    BrokerPropio broker;
+    ASSERT_TRUE(broker.iniciar());
+    Settings::setOverride("mqtt/host", "127.0.0.1");
+    Settings::setOverride("mqtt/port", broker.puerto());
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "camion norte", "ABC-101", -12.05, -77.04);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    For_principal->show();
+    QStatusBar *barra = For_principal->statusBar();
+    auto *linea = barra->findChild<QLabel *>("L_estado_vivo");
+    ASSERT_NE(linea, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(For_principal->mqtt->isConnected(), 10000);
+    EXPECT_FALSE(barra->isVisible());
+
+    const QString servidor = QStringLiteral("127.0.0.1:%1").arg(broker.puerto());
+    broker.detener();
+    QTRY_VERIFY_WITH_TIMEOUT(barra->isVisible(), 10000);
+    EXPECT_EQ(linea->text(), "SIN CONEXIÓN CON EL SERVIDOR DE POSICIONES EN VIVO: REINTENTANDO. LOS VEHÍCULOS NO SE "
+                             "ACTUALIZAN EN EL MAPA.");
+    // Several reconnect attempts fail while it is down; the outage is one error line.
+    QTest::qWait(2500);
+    const QString carpetaLogs = QDir(carpeta.path()).filePath("Logs");
+    const QString caida = "[ERROR  ] mqtt: conexión perdida con " + servidor + ": ";
+    EXPECT_EQ(leerLogErrores(carpetaLogs).count(caida), 1) << leerLogErrores(carpetaLogs).toStdString();
+
+    ASSERT_TRUE(broker.iniciar());
+    QTRY_VERIFY_WITH_TIMEOUT(!barra->isVisible(), 15000);
+    EXPECT_TRUE(leerLogErrores(carpetaLogs).contains("[INFO   ] mqtt: conexión restablecida con " + servidor));
+}
+
+TEST_F(Principal, AFailedAddressSearchAndATileServerWithoutItsKeySaySo)
+{
+    HttpServer busqueda([](const HttpServerRequest &) {
+        HttpServerResponse r;
+        r.body = "[]";
+        return r;
+    });
+    ASSERT_TRUE(busqueda.listen());
+    Settings::setOverride("mapas/busqueda_url", busqueda.baseUrl() + "/search");
+    Settings::setOverride("mapas/google_key", "");
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "camion norte", "ABC-101", -12.05, -77.04);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    For_principal->show();
+    dialogos->clear();
+    MapView *map = For_principal->map;
+    const GeoPoint antes = map->center();
+
+    QTest::keyClicks(For_principal->te_buscar_dir, "calle que no existe");
+    QTest::mouseClick(For_principal->bt_buscar_dir, Qt::LeftButton);
+    EXPECT_EQ(dialogos->texts(), QStringList{"NO SE ENCONTRÓ LA DIRECCIÓN: calle que no existe"});
+    EXPECT_EQ(map->center().lat, antes.lat);
+    EXPECT_EQ(map->center().lon, antes.lon);
+
+    dialogos->clear();
+    Settings::setOverride("mapas/busqueda_url", "http://127.0.0.1:9/search");
+    QTest::keyClick(For_principal->te_buscar_dir, Qt::Key_Return);
+    EXPECT_EQ(dialogos->texts(),
+              QStringList{"EL SERVICIO DE BÚSQUEDA DE DIRECCIONES NO RESPONDE. INTÉNTELO MÁS TARDE."});
+
+    // Google without its key: said once, not again when chosen a second time.
+    dialogos->clear();
+    QComboBox *servidor = For_principal->CB_cambiomapa;
+    servidor->setCurrentIndex(servidor->findText("Google Maps"));
+    servidor->setCurrentIndex(servidor->findText("OpenStreetMap"));
+    servidor->setCurrentIndex(servidor->findText("Google Satelital"));
+    EXPECT_EQ(dialogos->texts(),
+              QStringList{"EL SERVIDOR DE MAPAS \"GOOGLE MAPS\" NECESITA UNA CLAVE DE ACCESO Y NO HAY NINGUNA "
+                          "CONFIGURADA (mapas/google_key): SUS MOSAICOS NO SE MOSTRARÁN."});
+}
+
+TEST_F(Principal, FailedSignInsAndServerTimeOutsAreLoggedWithoutThePassword)
+{
+    const QString carpetaLogs = QDir(carpeta.path()).filePath("Logs");
+    const QString clave = QStringLiteral("Secreta#%1").arg(QCoreApplication::applicationPid());
+    ingresar("nadie", clave);
+    EXPECT_TRUE(leerLogErrores(carpetaLogs).contains(
+        "[INFO   ] Ingreso fallido del usuario \"nadie\": USUARIO O CLAVE INCORRECTOS"));
+
+    servidor.mode = AppServerStandIn::Mode::Drop;
+    ingresar("alguien", clave);
+    const QString log = leerLogErrores(carpetaLogs);
+    EXPECT_TRUE(log.contains(QStringLiteral("[ERROR  ] Servidor de aplicaciones 127.0.0.1:%1, get_server: ")
+                                 .arg(servidor.port())))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("[ERROR  ] Ingreso fallido del usuario \"alguien\": NO SE PUDO CONECTAR CON EL SERVIDOR DE "
+                             "APLICACIONES"));
+    EXPECT_FALSE(log.contains(clave));
+}
+
+TEST_F(Principal, FitsA1366By768ScreenWithEverySideCaptionWhole)
+{
+    const Usuario u = nuevoUsuario();
+    nuevoDispositivo(u, "camion norte", "ABC-101", -12.05, -77.04);
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    For_principal->resize(1366, 768);
+    For_principal->show();
+    QApplication::processEvents();
+    EXPECT_LE(For_principal->width(), 1366);
+    EXPECT_LE(For_principal->height(), 768);
+    // Every side tab shows its whole caption, without scrolling the tab bar.
+    QTabBar *tabs = For_principal->pc_lateral->tabBar();
+    int ultimo = -1;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabVisible(i))
+            continue;
+        ultimo = i;
+        const QRect r = tabs->tabRect(i);
+        EXPECT_GE(qMax(r.width(), r.height()), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+            << tabs->tabText(i).toStdString();
+    }
+    ASSERT_GE(ultimo, 0);
+    EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(ultimo))) << tabs->tabText(ultimo).toStdString();
 }

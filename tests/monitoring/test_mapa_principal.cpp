@@ -50,12 +50,14 @@ TEST(MapaPrincipal, AddressSearchThroughTheService)
     ASSERT_TRUE(server.listen());
     Settings::setOverride("mapas/busqueda_url", server.baseUrl() + "/search");
     GeoPoint p;
-    EXPECT_TRUE(MapaPrincipal::buscar_direccion("Av. Arequipa 100, Lima", p));
+    EXPECT_EQ(MapaPrincipal::buscar_direccion("Av. Arequipa 100, Lima", p), MapaPrincipal::Busqueda::Encontrada);
     EXPECT_NEAR(p.lat, -12.0464, 1e-9);
     EXPECT_NEAR(p.lon, -77.0428, 1e-9);
     EXPECT_TRUE(query.contains("q=Av.%20Arequipa%20100,%20Lima") || query.contains("q=Av.%20Arequipa%20100%2C%20Lima"))
         << query.toStdString();
-    EXPECT_FALSE(MapaPrincipal::buscar_direccion("nada", p));
+    EXPECT_EQ(MapaPrincipal::buscar_direccion("nada", p), MapaPrincipal::Busqueda::NoEncontrada);
+    Settings::setOverride("mapas/busqueda_url", "http://127.0.0.1:9/search");
+    EXPECT_EQ(MapaPrincipal::buscar_direccion("Lima", p), MapaPrincipal::Busqueda::SinServicio);
     EXPECT_FALSE(MapaPrincipal::leer_respuesta_busqueda(R"([{"lat":"x","lon":"1"}])", p));
     Settings::clearOverrides();
 }

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -356,4 +357,40 @@ TEST(GridView, CardAndRecordViews)
     EXPECT_EQ(model->item(3, 2)->data(Qt::EditRole).toString(), "CAMION 12");
     model->item(3, 5)->setData(8.0, Qt::EditRole);
     EXPECT_EQ(rec->index(5, 0).data().toString(), "$ 8.00");
+}
+
+TEST(GridView, FittedListKeepsItsNarrowColumnAndWrappedRowsShowAllTheirLines)
+{
+    // A side list: a 12-pixel colour mark and a text that wraps at the width left to it.
+    QStandardItemModel model(0, 2);
+    model.setHorizontalHeaderLabels({"COLOR", "ALERTA"});
+    const QString largo = "CORTE DE ENERGIA EXTERNA DEL EQUIPO PRINCIPAL\nCAMION HINO 500 - REPARTO 09\nFECHA:19/12/2026 10:09:09";
+    model.appendRow({new QStandardItem("255"), new QStandardItem(largo)});
+    model.appendRow({new QStandardItem("255"), new QStandardItem("BOTON SOS")});
+    GridView grid;
+    grid.setModel(&model);
+    GridColumn color("COLOR", QString(), 12);
+    color.kind = GridColumnKind::ColorSwatch;
+    grid.setColumns({color, GridColumn("ALERTA")});
+    grid.setRowAutoHeight(true);
+    grid.setFitToWidth(true);
+    grid.resize(200, 400);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTreeView *v = grid.tableView();
+    QApplication::processEvents();
+    EXPECT_EQ(v->header()->sectionSize(0), 12);
+    EXPECT_GT(v->header()->sectionSize(1), 150);
+    // The first line cannot fit in the text column, so the row takes more than its three lines.
+    const int linea = v->fontMetrics().lineSpacing();
+    const int alto = v->visualRect(grid.filterModel()->mapFromSource(model.index(0, 1))).height();
+    EXPECT_GE(alto, 4 * linea) << alto << " px for lines of " << linea;
+    const int corto = v->visualRect(grid.filterModel()->mapFromSource(model.index(1, 1))).height();
+    EXPECT_LT(corto, 2 * linea);
+
+    // Narrower still: the same row grows.
+    grid.resize(120, 400);
+    QTest::qWait(20);
+    QApplication::processEvents();
+    EXPECT_GT(v->visualRect(grid.filterModel()->mapFromSource(model.index(0, 1))).height(), alto);
 }

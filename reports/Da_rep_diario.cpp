@@ -118,6 +118,8 @@ TDat_rep_diario::TDat_rep_diario(QObject *parent, Connection *conexion) : QObjec
         conexion = Dat_conexion->DI_zavuzuzir;
     crear_consultas(conexion);
     crear_tablas();
+    crear_periodos(conexion);
+    crear_ultima_posicion(conexion);
 }
 
 TDat_rep_diario::~TDat_rep_diario()

@@ -7,12 +7,19 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QList>
 #include <QString>
+#include <QTime>
 #include <functional>
 
 class Connection;
+class DataSet;
 class MemTable;
 class SqlQuery;
+struct TGeoPos;
+namespace ReportePeriodo {
+class MesesPeriodo;
+}
 
 // What the daily report tells the window while it runs.
 class AvisosReporteDiario {
@@ -26,6 +33,24 @@ public:
     virtual void ocultar_progreso() = 0;
     // Lets pending window messages run.
     virtual void procesar_eventos() = 0;
+};
+
+// A device of the period report, as the user's device list gives it.
+struct DispositivoPeriodo {
+    QString id;
+    QString id_mail;
+    QString descripcion;
+    QString conductor;
+    QString ngrupo;
+    double rendimiento_galon = 0;
+};
+
+// The days and the daily hour window of the period report.
+struct ParametrosReportePeriodo {
+    QDate d_inicio;
+    QDate d_fin;
+    QTime h_inicio;
+    QTime h_fin;
 };
 
 struct ParametrosReporteDiario {
@@ -57,6 +82,21 @@ public:
     // the caller.
     void generar_reporte_diario(const ParametrosReporteDiario &p, AvisosReporteDiario &avisos, int &total_E);
 
+    // The period report: one mt_repd_periodo row per device and day of the range inside the hour
+    // window, then the month totals in mt_repd_resumen_mes. A range of 33 days or more is refused
+    // with a UserError once the daily table is empty. A failing device-day is logged and skipped;
+    // a lost database link stops the report with its error.
+    void reporte_por_periodos(const QList<DispositivoPeriodo> &dispositivos, const ParametrosReportePeriodo &p,
+                              AvisosReporteDiario &avisos);
+
+    // The last-position report: Q_dispositivosUpos for the period, copied into MT_dispupos.
+    void consultar_ultima_posicion(int cod_usuario, const QDateTime &fec_ini, const QDateTime &fec_fin);
+    void copiarDatosDispUpos();
+    // The positions of MT_dispupos (not 0,0) whose address the shared cache lacks, one per row.
+    QList<TGeoPos> posiciones_sin_direccion();
+    void MT_dispuposCalcFields(DataSet &ds);
+    void Q_dispositivosUposCalcFields(DataSet &ds);
+
     // --- daily report -------------------------------------------------------------------------
     SqlQuery *Q_listado = nullptr;
     SqlQuery *Q_kms = nullptr;
@@ -69,7 +109,21 @@ public:
     MemTable *MT_refs = nullptr;
     MemTable *VT_reporte_diario = nullptr;
 
+    // --- period and monthly report ---------------------------------------------------------------
+    SqlQuery *Q_rep_periodo = nullptr;
+    MemTable *mt_repd_periodo = nullptr;
+    MemTable *mt_repd_resumen_mes = nullptr;
+
+    // --- last positions ---------------------------------------------------------------------------
+    SqlQuery *Q_dispositivosUpos = nullptr;
+    MemTable *MT_dispupos = nullptr;
+
 private:
+    void crear_periodos(Connection *conexion);
+    void crear_ultima_posicion(Connection *conexion);
+    // One device-day of the period report.
+    void dia_periodo(const DispositivoPeriodo &d, const QDate &dia, const ParametrosReportePeriodo &p,
+                     ReportePeriodo::MesesPeriodo &meses);
     void crear_consultas(Connection *conexion);
     void crear_tablas();
     // The device's odometer less its accumulated distance, read once per run.

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 TFor_reportes *For_reportes = nullptr;
@@ -53,9 +54,6 @@ TFor_reportes::TFor_reportes(QWidget *parent) : QDialog(parent)
     pagina(tab_periodos, "tab_periodos", QStringLiteral("RECORRIDO POR PERIODOS"));
     pagina(tab_ultima_posicion, "tab_ultima_posicion", QStringLiteral("ULTIMA POSICION"));
     pagina(tab_flota, "tab_flota", QStringLiteral("RECORRIDOS FLOTA"));
-    // Shown once their reports are in this build.
-    cxPageControl1->setTabVisible(cxPageControl1->indexOf(tab_periodos), false);
-    cxPageControl1->setTabVisible(cxPageControl1->indexOf(tab_ultima_posicion), false);
 
     crear_diario();
     crear_alertas_eventos();
@@ -63,6 +61,8 @@ TFor_reportes::TFor_reportes(QWidget *parent) : QDialog(parent)
     crear_kilometraje();
     crear_rfid_candados();
     crear_obd_vehiculos();
+    crear_periodos();
+    crear_ultima_posicion();
     crear_flota();
     FormCreate();
 }
@@ -103,6 +103,13 @@ void TFor_reportes::showEvent(QShowEvent *event)
 void TFor_reportes::FormShow()
 {
     cxPageControl1->setCurrentWidget(tab_diario);
+    const QDateTime ahora = Clock::now();
+    d_inicio->setDate(ahora.date());
+    d_fin->setDate(ahora.date());
+    h_inicio->setTime(QTime(8, 0, 0));
+    h_fin->setTime(ahora.time());
+    Dt_inicioUPOS->setDateTime(ReportesReglas::inicio_de_hoy(ahora));
+    Dt_finUPOS->setDateTime(ahora);
     if (Dat_reportes_recorrido)
         Dat_reportes_recorrido->iniciar_p_interes();
     const QString login =
@@ -153,7 +160,7 @@ void TFor_reportes::poner_ocupado(bool ocupado)
 {
     m_ocupado = ocupado;
     for (QPushButton *b : m_consultar)
-        b->setEnabled(!ocupado);
+        b->setEnabled(!ocupado && !(m_lote && b == bt_upos_consultar));
 }
 
 void TFor_reportes::consultar(const std::function<void()> &reporte)

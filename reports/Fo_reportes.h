@@ -22,6 +22,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QTimeEdit;
 class Navigator;
 
 class TFor_reportes : public QDialog {
@@ -131,6 +132,31 @@ public:
     QPushButton *bt_vehiculos_imprimir = nullptr;
     GridView *grd_vehiculos = nullptr;
 
+    // --- RECORRIDO POR PERIODOS ----------------------------------------------------------------
+    QTabWidget *pc_periodos = nullptr;
+    QWidget *tab_per_diario = nullptr;
+    QWidget *tab_per_mensual = nullptr;
+    QDateEdit *d_inicio = nullptr;
+    QDateEdit *d_fin = nullptr;
+    QTimeEdit *h_inicio = nullptr;
+    QTimeEdit *h_fin = nullptr;
+    QPushButton *bt_periodo_consultar = nullptr;
+    QPushButton *bt_periodo_exportar = nullptr;
+    QProgressBar *pb_periodo = nullptr;
+    GridView *Gr_repHorario = nullptr;
+    QPushButton *bt_mes_exportar = nullptr;
+    GridView *gr_resumenMes = nullptr;
+
+    // --- ULTIMA POSICION ------------------------------------------------------------------------
+    QDateTimeEdit *Dt_inicioUPOS = nullptr;
+    QDateTimeEdit *Dt_finUPOS = nullptr;
+    QPushButton *bt_upos_consultar = nullptr;
+    QPushButton *bt_upos_exportar = nullptr;
+    QPushButton *cxButton30 = nullptr; // DIRECCION
+    QPushButton *bt_upos_mapa = nullptr;
+    QProgressBar *pb_upos = nullptr;
+    GridView *Gr_dispupos = nullptr;
+
     // --- RECORRIDOS FLOTA ---------------------------------------------------------------------
     QSpinBox *ed_flota_parada = nullptr;
     QSpinBox *ed_flota_tolerancia = nullptr;
@@ -156,6 +182,8 @@ private:
     void crear_rfid_candados();
     void crear_obd_vehiculos();
     void crear_flota();
+    void crear_periodos();
+    void crear_ultima_posicion();
     // A grid over a dataset with the given columns (read-only, whole rows, several rows).
     GridView *rejilla(QWidget *padre, DataSet *datos, const QList<GridColumn> &columnas);
     // Runs one report: refused while another runs; CONSULTAR buttons disabled meanwhile.
@@ -172,6 +200,13 @@ private:
     void consultar_obd();
     void consultar_vehiculos();
     void generar_recorridos_flota();
+    void reporte_por_periodos();
+    void consultar_ultima_posicion();
+    // DIRECCION: the addresses of the listed positions the cache lacks, in one batch.
+    void direcciones_ultima_posicion();
+    void actualizar_progreso(int n);
+    void fin_geocodificacion();
+    void mapa_ultima_posicion();
     void exportar_flota();
     // Pop-ups: the position detail of the focused row of `grid` (`datos` its dataset, `campo_id`
     // its device field, `campo_velocidad` empty for speed 0), and the trip of a padlock.
@@ -181,6 +216,7 @@ private:
     QList<QPushButton *> m_consultar;
     QList<DataSetModel *> m_modelos;
     bool m_ocupado = false;
+    bool m_lote = false; // an address batch of ULTIMA POSICION runs
 };
 
 extern TFor_reportes *For_reportes;

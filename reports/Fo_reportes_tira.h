@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace Tira {
@@ -46,6 +47,16 @@ inline QDateEdit *dia(QHBoxLayout *tira, const char *nombre, const QString &titu
     e->setObjectName(QString::fromLatin1(nombre));
     e->setCalendarPopup(true);
     e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    tira->addWidget(e);
+    return e;
+}
+
+inline QTimeEdit *hora(QHBoxLayout *tira, const char *nombre, const QString &titulo)
+{
+    etiqueta(tira, titulo);
+    auto *e = new QTimeEdit;
+    e->setObjectName(QString::fromLatin1(nombre));
+    e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     tira->addWidget(e);
     return e;
 }

@@ -124,7 +124,11 @@ QString TRastreo::RumboCardinal(double Grados)
 
 bool TRastreo::ContienePunto(double lat, double lon, const QString &polig)
 {
-    const QList<TLatLon> v = DecodificarPuntos(polig);
+    return ContienePuntoEn(DecodificarPuntos(polig), lat, lon);
+}
+
+bool TRastreo::ContienePuntoEn(const QList<TLatLon> &v, double lat, double lon)
+{
     if (v.isEmpty())
         return false;
     bool dentro = false;
@@ -159,6 +163,31 @@ double TRastreo::distanciaPolilyneP(const QString &polilinea, double lat, double
     }
     if (!hay)
         throw Exception(QStringLiteral("TRastreo.distanciaPolilyneP: ningún tramo da una distancia mayor que 0"));
+    return menor;
+}
+
+TRastreo::TCorredor TRastreo::PrepararCorredor(const QString &polilinea)
+{
+    TCorredor c;
+    const QList<TLatLon> ruta = DecodificarPuntos(polilinea);
+    c.Puntos.reserve(size_t(ruta.size()));
+    for (const TLatLon &p : ruta)
+        c.Puntos.push_back(LonLatAMercator(p.Lon, p.Lat));
+    return c;
+}
+
+double TRastreo::DistanciaCorredor(const TCorredor &ruta, double lat, double lon)
+{
+    if (ruta.Puntos.size() < 2)
+        return 1e17;
+    const TPuntoXY p = LonLatAMercator(lon, lat);
+    double menor = std::numeric_limits<double>::infinity();
+    for (size_t i = 1; i < ruta.Puntos.size(); ++i) {
+        double d = DistanciaPuntoSegmento(p, ruta.Puntos[i - 1], ruta.Puntos[i]);
+        if (d < 0)
+            d = std::trunc(std::sqrt(DistanciaCuadrada(p, ruta.Puntos[i])));
+        menor = std::min(menor, d);
+    }
     return menor;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QThreadPool;
 class TGeoBatchState;
@@ -48,6 +49,23 @@ public:
     // gives a distance above 0.
     double distanciaPolilyneP(const QString &polilinea, double lat, double lon);
     QString StreetViewMap(double lat, double lng);
+
+    // A point in projection units (see distanciaPolilyneP).
+    struct TPuntoXY {
+        double X = 0;
+        double Y = 0;
+    };
+    // Point in a fence whose vertices are already decoded (ContienePunto without the decoding).
+    static bool ContienePuntoEn(const QList<TLatLon> &vertices, double lat, double lon);
+    // A route prepared once for the corridor test of the reports: its points projected.
+    struct TCorredor {
+        std::vector<TPuntoXY> Puntos;
+    };
+    static TCorredor PrepararCorredor(const QString &polilinea);
+    // Distance in projection units (whole units, as distanciaPolilyneP measures) from the point
+    // to the nearest segment of the route, a distance of 0 included; a segment of two equal
+    // points measures to that point. 1e17 for a route of fewer than two points. Never throws.
+    static double DistanciaCorredor(const TCorredor &ruta, double lat, double lon);
 
     // Encoded polylines (precision 1e5): the vertices of a text, and the text of vertices.
     static QList<TLatLon> DecodificarPuntos(const QString &texto);
@@ -99,11 +117,6 @@ public:
 
 private:
     friend struct TRastreoAcceso; // tests reach the private helpers through it
-
-    struct TPuntoXY {
-        double X = 0;
-        double Y = 0;
-    };
 
     static QString DecodificarPolilinea(const QString &texto);
     static double DistanciaPuntoSegmento(const TPuntoXY &P, const TPuntoXY &A, const TPuntoXY &B);

@@ -80,6 +80,9 @@ public:
     MemTable *mt_coordenadas = nullptr;
     MemTable *VT_exceso_velocidad = nullptr;
 
+    // The open history's rows as the scans read them (no cursor moves); empty when closed.
+    std::vector<Recorrido::FilaHistorial> filas_historial() const;
+
     // --- handlers -----------------------------------------------------------------------------
     void Q_historicoCalcFields(DataSet &DataSet);
     void VT_encendidoCalcFields(DataSet &DataSet);
@@ -90,7 +93,6 @@ private:
     void crear_tablas();
     // Street address through the shared address cache; a miss asks the geocoders once.
     QString direccion_osm(double lat, double lon);
-    std::vector<Recorrido::FilaHistorial> filas_historial() const;
     std::vector<Recorrido::PuntoInteres> puntos_interes() const;
     // Plate and driver of the analysed device.
     void datos_dispositivo(const QString &id, QString &placa, QString &conductor);

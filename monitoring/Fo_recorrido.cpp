@@ -7,7 +7,18 @@
 #include "Fo_mapa_recorrido.h"
 #include "Fo_posicion.h"
 #include "MapasRecorrido.h"
+#include "Da_conexion.h"
+#include "Da_reportes_recorrido_cercas.h"
+#include "Da_reportes_recorrido_tramos.h"
+#include "Fo_cercas.h"
+#include "ReglasCercas.h"
+#include "ReglasMapaRecorrido.h"
 #include "ReglasRecorrido.h"
+#include "base/Errors.h"
+#include "base/Convert.h"
+#include "base/Settings.h"
+#include "dRastreo.h"
+#include "ui/FileDialogs.h"
 #include "base/Clock.h"
 #include "chart/ChartView.h"
 #include "dTesviCore.h"
@@ -28,7 +39,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -277,6 +294,19 @@ TFor_recorrido::~TFor_recorrido()
 
 void TFor_recorrido::crear_tablas()
 {
+    // The fences and routes linked to the device.
+    Q_cercas = new SqlQuery(Dat_conexion ? Dat_conexion->DI_zavuzuzir : nullptr, QStringLiteral("Q_cercas"), this);
+    Q_cercas->setSql(QStringLiteral(
+        "select cercas.codigo, cercas.descripcion, cercas.cerca, cercas.tipo, cercas.tolerancia, cercas.max_velocidad "
+        "from dispositivo_cerca inner join cercas on dispositivo_cerca.cerca = cercas.codigo "
+        "where dispositivo_cerca.id = :id and cercas.usuario = :usuario order by cercas.codigo"));
+    Q_cercas->addField(QStringLiteral("codigo"), T::Integer);
+    Q_cercas->addField(QStringLiteral("descripcion"), T::String, 20);
+    Q_cercas->addField(QStringLiteral("cerca"), T::Blob);
+    Q_cercas->addField(QStringLiteral("tipo"), T::Boolean);
+    Q_cercas->addField(QStringLiteral("tolerancia"), T::Integer);
+    Q_cercas->addField(QStringLiteral("max_velocidad"), T::Integer);
+
     VT_cercas_temp = new MemTable(QStringLiteral("VT_cercas_temp"), this);
     VT_cercas_temp->addField(QStringLiteral("CERCA"), T::String, 60);
     VT_cercas_temp->addField(QStringLiteral("VELOCIDAD"), T::Integer);
@@ -354,8 +384,6 @@ void TFor_recorrido::construir_registro()
     cxButton8 = boton("cxButton8", "EXPORTAR A EXCEL", tab_registro);
     cxButton19 = boton("cxButton19", "IMPRIMIR", tab_registro);
     cxButton25 = boton("cxButton25", "OBTENER DIRECCIONES", tab_registro);
-    // The batch address lookup is not part of this build yet.
-    cxButton25->setVisible(false);
     for (QPushButton *b : {B_consultar_registro, cxButton8, cxButton19, cxButton25})
         barra->addWidget(b);
     barra->addStretch();
@@ -416,31 +444,58 @@ void TFor_recorrido::construir_mapa()
     pn_herramientas_mapa->setObjectName(QStringLiteral("pn_herramientas_mapa"));
     auto *barra = new QHBoxLayout(pn_herramientas_mapa);
     barra->setContentsMargins(0, 0, 0, 0);
+    SpeedButton1 = new QToolButton(pn_herramientas_mapa);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    SpeedButton1->setToolTip(QStringLiteral("PASO"));
+    SpeedButton1->setAutoRaise(true);
+    cxButton9 = boton("cxButton9", "DIBUJAR RUTA", pn_herramientas_mapa);
+    cxComboBox3 = new QComboBox(pn_herramientas_mapa);
+    cxComboBox3->setObjectName(QStringLiteral("cxComboBox3"));
+    cxComboBox3->addItems(ReglasMapa::opciones_muestreo());
+    cxComboBox3->setCurrentText(QStringLiteral("TODO"));
+    cxButton3 = boton("cxButton3", "INICIAR SIMULACION", pn_herramientas_mapa);
+    cxComboBox2 = new QComboBox(pn_herramientas_mapa);
+    cxComboBox2->setObjectName(QStringLiteral("cxComboBox2"));
+    cxComboBox2->addItems(ReglasMapa::opciones_velocidad());
+    cxComboBox2->setCurrentText(QStringLiteral("4X"));
     cxCheckBox1 = check("cxCheckBox1", "POSICIONES", true, pn_herramientas_mapa);
     cxCheckBox2 = check("cxCheckBox2", "LINEAS", true, pn_herramientas_mapa);
     cxCheckBox3 = check("cxCheckBox3", "DETALLE DE RUTA", false, pn_herramientas_mapa);
     cxCheckBox3->setVisible(false);
     cxButton10 = boton("cxButton10", "IMPRIMIR MAPA", pn_herramientas_mapa);
     B_crear_ruta = boton("B_crear_ruta", "CREAR RUTA", pn_herramientas_mapa);
-    // Route creation is not part of this build yet.
-    B_crear_ruta->setVisible(false);
     cxCheckBox6 = check("cxCheckBox6", "EVENTOS", false, pn_herramientas_mapa);
     cxCheckBox6->setEnabled(false);
-    for (QWidget *w : std::initializer_list<QWidget *>{cxCheckBox1, cxCheckBox2, cxCheckBox3, cxButton10,
-                                                        B_crear_ruta, cxCheckBox6})
+    cxButton30 = boton("cxButton30", "EXPORTAR KML", pn_herramientas_mapa);
+    for (QWidget *w : std::initializer_list<QWidget *>{SpeedButton1, cxButton9, cxComboBox3, cxButton3, cxComboBox2,
+                                                        cxCheckBox1, cxCheckBox2, cxCheckBox3, cxButton10,
+                                                        B_crear_ruta, cxCheckBox6, cxButton30})
         barra->addWidget(w);
     barra->addStretch();
     lay->addWidget(pn_herramientas_mapa);
+
+    auto *cuerpo = new QHBoxLayout;
+    cuerpo->setContentsMargins(0, 0, 0, 0);
+    TrackBar1 = new QSlider(Qt::Vertical, tab_mapa);
+    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+    TrackBar1->setRange(0, 20);
+    TrackBar1->setValue(14);
+    cuerpo->addWidget(TrackBar1);
     map = new MapView(tab_mapa);
     map->setObjectName(QStringLiteral("map"));
     MapasRecorrido::preparar(map);
-    lay->addWidget(map, 1);
+    cuerpo->addWidget(map, 1);
+    lay->addLayout(cuerpo, 1);
     cxLabel4 = new QLabel(map);
     cxLabel4->setObjectName(QStringLiteral("cxLabel4"));
     cxLabel4->setStyleSheet(QStringLiteral("background: rgba(255,255,255,200); padding: 4px; font-weight: bold;"));
+    cxLabel4->move(8, 8);
     cxLabel4->setVisible(false);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    // A timer's interval before the first replay step sets it.
+    Timer1->setInterval(1000);
 }
 
 void TFor_recorrido::construir_recorrido()
@@ -609,9 +664,6 @@ void TFor_recorrido::construir_cercas()
     porCerca->setObjectName(QStringLiteral("tab_exceso_cerca"));
     cxPageControl2->addTab(porCerca, QStringLiteral("EXCESO DE VELOCIDAD POR CERCA"));
     cxPageControl2->setTabVisible(2, false);
-    // The two reports themselves are not part of this build yet.
-    bt_reporte_geocercas->setEnabled(false);
-    bt_reporte_exceso->setEnabled(false);
 }
 
 void TFor_recorrido::construir_horas()
@@ -729,6 +781,52 @@ void TFor_recorrido::conectar()
     });
     connect(cxCheckBox1, &QCheckBox::toggled, this, [this](bool on) { map->shapes()->setMarkersVisible(on); });
     connect(cxCheckBox2, &QCheckBox::toggled, this, [this](bool on) { map->shapes()->setPolylinesVisible(on); });
+
+    // Map tab.
+    connect(TrackBar1, &QSlider::valueChanged, this, [this](int z) { map->setZoom(z); });
+    Guard::connect(cxButton9, &QPushButton::clicked, this, [this] {
+        for (QCheckBox *c : {cxCheckBox1, cxCheckBox2, cxCheckBox3, cxCheckBox6})
+            c->setEnabled(true);
+        cxCheckBox1->setChecked(true);
+        cxCheckBox2->setChecked(true);
+        cxCheckBox3->setChecked(false);
+        dibujar_mapa();
+    });
+    Guard::connect(cxButton3, &QPushButton::clicked, this, [this] { iniciar_simulacion(); });
+    Guard::connect(SpeedButton1, &QToolButton::clicked, this, [this] { paso_simulacion(); });
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        // A failing step stops the replay, so its error shows once.
+        Guard::run([this] {
+            try {
+                paso_simulacion();
+            } catch (...) {
+                if (simulacion_activa())
+                    detener_simulacion();
+                throw;
+            }
+        });
+    });
+    Guard::connect(cxCheckBox6, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) {
+            map->shapes()->setMarkersVisible(false);
+            posiciones_eventos();
+        } else {
+            map->shapes()->setMarkersVisible(true);
+        }
+    });
+    Guard::connect(map, &MapView::shapeClicked, this, [this](MapShape *s) { mapShapeClick(s); });
+    Guard::connect(cxButton30, &QPushButton::clicked, this, [this] { exportar_kml(); });
+    Guard::connect(B_crear_ruta, &QPushButton::clicked, this, [this] { crear_ruta(); });
+    Guard::connect(cxButton25, &QPushButton::clicked, this, [this] { obtener_direcciones(); });
+
+    // Fence reports.
+    Guard::connectBusy(bt_reporte_geocercas, &QPushButton::clicked, bt_reporte_geocercas, this,
+                       [this] { reporte_geocercas(); });
+    Guard::connect(bt_reporte_exceso, &QPushButton::clicked, this, [this] { reporte_exceso_velocidad(); });
+    Guard::connect(tv_geocercas, &GridView::cellDoubleClicked, this, [this](int fila, const QString &) {
+        ds_geocercas->setCurrentRow(fila);
+        posicion_geocerca();
+    });
 }
 
 void TFor_recorrido::habilitar_analisis(bool on)
@@ -751,6 +849,7 @@ void TFor_recorrido::limpiar_analisis()
     map->clearShapes();
     line.clear();
     recorrido.clear();
+    m_marcador.clear();
     inicio = false;
     u_lat = 0;
     u_lon = 0;
@@ -848,9 +947,25 @@ bool TFor_recorrido::simulacion_activa() const { return Timer1->isActive(); }
 void TFor_recorrido::detener_simulacion()
 {
     Timer1->stop();
+    cxButton3->setText(QStringLiteral("INICIAR SIMULACION"));
     cxLabel4->setVisible(false);
-    for (QWidget *t : {tab_registro, tab_recorrido, tab_cercas, tab_horas, tab_puntos})
-        cxPageControl1->setTabEnabled(cxPageControl1->indexOf(t), true);
+    controles_simulacion(true);
+}
+
+void TFor_recorrido::controles_simulacion(bool habilitar)
+{
+    const bool invitado = Dat_base && Dat_base->cod_usuario == -1;
+    cxButton9->setEnabled(habilitar);
+    B_crear_ruta->setEnabled(habilitar && !invitado);
+    // The driver evaluation walks the history too.
+    for (QWidget *t : {tab_registro, tab_recorrido, tab_cercas, tab_horas, tab_puntos, tab_evaluacion})
+        cxPageControl1->setTabEnabled(cxPageControl1->indexOf(t), habilitar);
+}
+
+void TFor_recorrido::controles_reporte(bool habilitar)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{B_consultar_registro, cxButton3, SpeedButton1, cxButton9})
+        w->setEnabled(habilitar);
 }
 
 void TFor_recorrido::done(int r)
@@ -1054,4 +1169,526 @@ void TFor_recorrido::imprimir_mapa()
     PageSetup p = pagina(PaperSize::A3);
     p.title = QStringLiteral("Mapa");
     PrintPreview::show(p, [this](QPrinter &printer) { map->printTo(&printer, QStringLiteral("Mapa")); }, false, this);
+}
+
+// --- map tab -------------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<ReglasMapa::FilaMapa> filas_mapa(SqlQuery *h)
+{
+    std::vector<ReglasMapa::FilaMapa> filas;
+    if (!h->active())
+        return filas;
+    const Field &fecha = h->field(QStringLiteral("FECHA"));
+    const Field &lat = h->field(QStringLiteral("LAT"));
+    const Field &lon = h->field(QStringLiteral("LON"));
+    const int n = h->recordCount();
+    filas.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        filas.push_back({h->valueAt(i, fecha).toDateTime(), h->valueAt(i, lat).toDouble(), h->valueAt(i, lon).toDouble()});
+    return filas;
+}
+
+QString icono_fila(const QString &estado, double velocidad)
+{
+    return Dat_iconos ? Dat_iconos->asignar_icono_url(estado, QDateTime::currentDateTime(), false, velocidad, false)
+                      : QString();
+}
+
+void poner_icono(MapMarker *m, const QString &icono)
+{
+    if (m->iconFile() != icono)
+        m->setIconFile(icono);
+}
+
+} // namespace
+
+void TFor_recorrido::dibujar_mapa()
+{
+    const int q = ReglasMapa::minutos_muestreo(cxComboBox3->currentText());
+    if (simulacion_activa())
+        detener_simulacion();
+    cxLabel4->setVisible(false);
+    SqlQuery *h = Dat_reportes_recorrido->Q_historico;
+    MapShapeGroup *g = map->shapes();
+    {
+        struct Mapa {
+            MapView *m;
+            ~Mapa() { m->endUpdate(); }
+        } actualizacion{map};
+        map->beginUpdate();
+        g->clearMarkers();
+        g->clearPolylines();
+        line.clear();
+        recorrido.clear();
+        m_marcador.clear();
+        inicio = false;
+        MarkerLabels etiquetas = g->labels();
+        etiquetas.property = QStringLiteral("titulo");
+        etiquetas.style = MarkerLabels::Style::RoundRect;
+        etiquetas.minZoom = 0;
+        etiquetas.visible = true;
+        g->setLabels(etiquetas);
+        Deshabilitado bloqueo(cxPageControl1);
+        Pausa pausa(h);
+        const std::vector<ReglasMapa::FilaMapa> filas = filas_mapa(h);
+        if (!filas.empty()) {
+            const Field &vel = h->field(QStringLiteral("VELOCIDAD"));
+            const Field &estado = h->field(QStringLiteral("ESTADO"));
+            const Field &rumbo = h->field(QStringLiteral("DIRECCION"));
+            map->setCenter(filas[0].lat, filas[0].lon);
+            line = g->addPolyline({GeoPoint{filas[0].lat, filas[0].lon}});
+            const std::vector<int> marcas = ReglasMapa::filas_ruta(filas, q);
+            g->setLabelsVisible(false);
+            int n = 0;
+            for (int i : marcas) {
+                const ReglasMapa::FilaMapa &f = filas[size_t(i)];
+                const double v = h->valueAt(i, vel).toDouble();
+                line->appendPoint(f.lat, f.lon);
+                MapMarker *m = g->addMarker(f.lat, f.lon);
+                m->setPropertyText(QStringLiteral("titulo"), ReglasMapa::texto_marcador_ruta(++n, f.fecha, v));
+                poner_icono(m, icono_fila(h->valueAt(i, estado).toString(), v));
+                m->setWaitAnimation(true);
+                m->setAngle(ReglasMapa::angulo(h->valueAt(i, rumbo).toDouble()));
+            }
+            // The walk leaves the history on its last row.
+            h->last();
+        }
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFor_recorrido::iniciar_simulacion()
+{
+    if (simulacion_activa()) {
+        detener_simulacion();
+        return;
+    }
+    cxButton3->setText(QStringLiteral("DETENER SIMULACION"));
+    cxLabel4->clear();
+    cxLabel4->setVisible(true);
+    controles_simulacion(false);
+    u_lat = 0;
+    u_lon = 0;
+    SqlQuery *h = Dat_reportes_recorrido->Q_historico;
+    if (h->active())
+        h->first();
+    MapShapeGroup *g = map->shapes();
+    map->beginUpdate();
+    g->clearMarkers();
+    g->clearPolylines();
+    line.clear();
+    recorrido.clear();
+    m_marcador.clear();
+    g->setLabelsVisible(true);
+    map->endUpdate();
+    inicio = false;
+    Timer1->start();
+}
+
+void TFor_recorrido::paso_simulacion()
+{
+    const int intervalo = ReglasMapa::intervalo_simulacion(cxComboBox2->currentText());
+    if (intervalo > 0)
+        Timer1->setInterval(intervalo);
+    SqlQuery *h = Dat_reportes_recorrido->Q_historico;
+    if (!h->active() || h->isEmpty()) {
+        if (simulacion_activa())
+            detener_simulacion();
+        return;
+    }
+    const Field &flat = h->field(QStringLiteral("LAT"));
+    const Field &flon = h->field(QStringLiteral("LON"));
+    ReglasMapa::Cursor c{[&] { return flat.asFloat(); }, [&] { return flon.asFloat(); }, [h] { return h->eof(); },
+                         [h] { h->next(); }};
+    ReglasMapa::saltar_repetidas(c, u_lat, u_lon);
+    const double lat = flat.asFloat();
+    const double lon = flon.asFloat();
+    MapShapeGroup *g = map->shapes();
+    if (inicio && recorrido) {
+        recorrido->appendPoint(lat, lon);
+    } else {
+        recorrido = g->addPolyline({GeoPoint{lat, lon}});
+        inicio = true;
+    }
+    if (h->eof() && simulacion_activa())
+        detener_simulacion();
+    const QDateTime fecha = h->field(QStringLiteral("FECHA")).asDateTime();
+    const double v = h->field(QStringLiteral("VELOCIDAD")).asFloat();
+    cxLabel4->setText(ReglasMapa::texto_etiqueta_simulacion(fecha, v));
+    cxLabel4->adjustSize();
+    const bool nuevo = !m_marcador;
+    if (nuevo)
+        m_marcador = g->addMarker(lat, lon);
+    m_marcador->setWaitAnimation(true);
+    poner_icono(m_marcador, icono_fila(h->field(QStringLiteral("ESTADO")).asString(), v));
+    m_marcador->setAngle(ReglasMapa::angulo(h->field(QStringLiteral("DIRECCION")).asFloat()));
+    m_marcador->setPropertyText(QStringLiteral("titulo"), ReglasMapa::texto_marcador_simulacion(fecha, v));
+    if (!nuevo)
+        m_marcador->moveTo({lat, lon});
+    u_lat = lat;
+    u_lon = lon;
+    h->next();
+}
+
+void TFor_recorrido::posiciones_eventos()
+{
+    TDat_reportes_recorrido *d = Dat_reportes_recorrido;
+    if (!d->consultar_eventos(id, cxDateEdit1->dateTime(), cxDateEdit2->dateTime())) {
+        Dialogs::information(QStringLiteral("NO EXISTEN EVENTOS EN ESTE RANGO DE TIEMPO"));
+        return;
+    }
+    SqlQuery *e = d->Q_eventos;
+    Pausa pausa(e);
+    MapShapeGroup *g = map->group(QStringLiteral("gevento"));
+    g->clearStars();
+    g->beginUpdate();
+    struct Fin {
+        MapShapeGroup *g;
+        ~Fin() { g->endUpdate(); }
+    } fin{g};
+    const Field &fecha = e->field(QStringLiteral("FECHA"));
+    const Field &lat = e->field(QStringLiteral("LAT"));
+    const Field &lon = e->field(QStringLiteral("LON"));
+    const Field &vel = e->field(QStringLiteral("VEL"));
+    const Field &alerta = e->field(QStringLiteral("ALERTA"));
+    const int n = e->recordCount();
+    for (int i = 0; i < n; ++i) {
+        const QString texto = ReglasMapa::texto_estrella(i + 1, e->valueAt(i, alerta).toString(),
+                                                         e->valueAt(i, fecha).toDateTime(), e->valueAt(i, vel).toDouble());
+        MapStar *s = g->addStar(e->valueAt(i, lat).toDouble(), e->valueAt(i, lon).toDouble(), 25, 25);
+        s->setName(texto);
+        s->setHint(texto);
+        s->setColor(0x835300);
+        s->bringToFront();
+    }
+}
+
+void TFor_recorrido::mapShapeClick(MapShape *shape)
+{
+    auto *m = qobject_cast<MapMarker *>(shape);
+    if (!m)
+        return;
+    Dialogs::information(ReglasRecorrido::texto_clic_marcador(m->propertyText(QStringLiteral("titulo"))));
+}
+
+// --- exports, route creation, addresses ----------------------------------------------------------
+
+namespace {
+
+std::vector<ReglasMapa::Coordenada> coordenadas(SqlQuery *h)
+{
+    std::vector<ReglasMapa::Coordenada> puntos;
+    if (!h->active())
+        return puntos;
+    const Field &lat = h->field(QStringLiteral("LAT"));
+    const Field &lon = h->field(QStringLiteral("LON"));
+    const int n = h->recordCount();
+    puntos.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        puntos.push_back({h->valueAt(i, lat).toDouble(), h->valueAt(i, lon).toDouble()});
+    return puntos;
+}
+
+void guardar(const QString &ruta, const QByteArray &texto)
+{
+    QSaveFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
+        throw Exception(QStringLiteral("No se puede escribir el archivo ") + ruta + QStringLiteral(": ") +
+                        f.errorString());
+}
+
+} // namespace
+
+void TFor_recorrido::exportarRutaaKml(const QString &ruta_guardar)
+{
+    SqlQuery *h = Dat_reportes_recorrido->Q_historico;
+    if (!h->active() || h->isEmpty())
+        return;
+    // The rows are read in place: the cursor (a replay's position) does not move.
+    const QByteArray kml = ReglasMapa::documento_kml(
+        ReglasRecorrido::texto_periodo(QString(), cxDateEdit1->dateTime()),
+        ReglasRecorrido::texto_periodo(QString(), cxDateEdit2->dateTime()), coordenadas(h));
+    guardar(ruta_guardar, kml);
+}
+
+void TFor_recorrido::exportarRutaaGpx(const QString &ruta_guardar)
+{
+    SqlQuery *h = Dat_reportes_recorrido->Q_historico;
+    if (!h->active() || h->isEmpty())
+        return;
+    guardar(ruta_guardar, ReglasMapa::documento_gpx(coordenadas(h), Clock::now()));
+}
+
+void TFor_recorrido::exportar_kml()
+{
+    FileDialogs::SaveRequest r;
+    r.title = QStringLiteral("EXPORTAR KML");
+    r.filter = QStringLiteral("Archivos KML (*.kml)");
+    r.defaultSuffix = QStringLiteral("kml");
+    const QString ruta = FileDialogs::saveFileName(r);
+    if (!ruta.isEmpty())
+        exportarRutaaKml(ruta);
+}
+
+void TFor_recorrido::crear_ruta()
+{
+    SqlQuery *h = Dat_reportes_recorrido->Q_historico;
+    if (!h->active() || h->isEmpty()) {
+        Dialogs::information(QStringLiteral("NO HAY DATOS PARA PROCESAR"));
+        return;
+    }
+    if (!line || line->pointCount() == 0) {
+        Dialogs::information(QStringLiteral("NO HAY RUTAS DIBUJADAS"));
+        return;
+    }
+    try {
+        TFor_cercas *w = Launcher::window(For_cercas);
+        SqlQuery *q = w->Q_cercas;
+        if (!q->active())
+            w->abrir_cercas();
+        const QString camino = line->encoded();
+        q->append();
+        q->field(QStringLiteral("tipo")).setValue(true);
+        q->field(QStringLiteral("cerca")).setValue(ReglasCercas::bytes_cerca(camino));
+        q->field(QStringLiteral("color")).setValue(0x800000);
+        q->field(QStringLiteral("visible")).setValue(false);
+        q->field(QStringLiteral("tolerancia")).setValue(20);
+        q->field(QStringLiteral("descripcion")).setValue(ReglasMapa::descripcion_ruta(Clock::now()));
+        w->exec();
+        // A route the user neither saved nor cancelled is dropped.
+        if (For_cercas && q->state() == DataSetState::Insert)
+            q->cancel();
+    } catch (const std::exception &e) {
+        TesviCore->registrar_error_debug(QStringLiteral("B_crear_rutaClick:"), e);
+    }
+}
+
+void TFor_recorrido::obtener_direcciones()
+{
+    SqlQuery *h = Dat_reportes_recorrido->Q_historico;
+    if (!h->active() || h->isEmpty() || !Rastreo)
+        return;
+    cxButton25->setEnabled(false);
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(true);
+    Dat_reportes_recorrido->georeferencia = true;
+    QList<TGeoPos> lote;
+    {
+        Pausa pausa(h);
+        const std::vector<ReglasMapa::FilaMapa> filas = filas_mapa(h);
+        const std::vector<int> pedir =
+            ReglasMapa::filas_lote(filas, cxDateEdit1->dateTime(), cxDateEdit2->dateTime(), [](double lat, double lon) {
+                QString dir;
+                return Rastreo->GeoCache_Get(TRastreo::GeoKey(lat, lon), dir);
+            });
+        for (int i : pedir) {
+            const ReglasMapa::FilaMapa &f = filas[size_t(i)];
+            lote.append({f.lat, f.lon, TRastreo::GeoKey(f.lat, f.lon)});
+        }
+    }
+    ProgressBar1->setRange(0, std::max<int>(1, int(lote.size())));
+    if (lote.isEmpty()) {
+        fin_direcciones();
+        return;
+    }
+    const QPointer<TFor_recorrido> yo(this);
+    Rastreo->geocodificar_lote(
+        lote, [yo](int n) {
+            if (yo)
+                yo->progreso_direcciones(n);
+        },
+        [yo] {
+            if (yo)
+                Guard::run([&] { yo->fin_direcciones(); });
+        },
+        this);
+}
+
+void TFor_recorrido::progreso_direcciones(int hechas) { ProgressBar1->setValue(hechas); }
+
+void TFor_recorrido::fin_direcciones()
+{
+    // The addresses are read again from the cache in place: the rows, the cursor and a running
+    // replay stay as they are.
+    SqlQuery *h = Dat_reportes_recorrido->Q_historico;
+    if (h->active())
+        h->recalculate();
+    ProgressBar1->setVisible(false);
+    cxButton25->setEnabled(true);
+}
+
+// --- fence reports -------------------------------------------------------------------------------
+
+void TFor_recorrido::reporte_geocercas()
+{
+    controles_reporte(false);
+    struct Fin {
+        TFor_recorrido *w;
+        ~Fin()
+        {
+            if (!w)
+                return;
+            w->VT_geocercas->enableControls();
+            w->VT_cercas_temp->enableControls();
+            w->controles_reporte(true);
+        }
+    } fin{this};
+    const QPointer<TFor_recorrido> yo(this);
+    VT_geocercas->emptyTable();
+    VT_cercas_temp->emptyTable();
+    VT_geocercas->disableControls();
+    VT_cercas_temp->disableControls();
+
+    const std::vector<Recorrido::FilaHistorial> filas = Dat_reportes_recorrido->filas_historial();
+    const QString cuenta = Settings::text(QStringLiteral("geocodificacion/cruce_usuario"));
+    const Recorrido::Cruce cruce = Recorrido::cruce_memorizado([cuenta](double lat, double lon) {
+        return Rastreo ? Rastreo->buscar_cruce_osm(Convert::floatToStr(lat), Convert::floatToStr(lon), cuenta)
+                       : QString();
+    });
+    QString dispositivo;
+    if (Dat_base && Dat_base->VT_dispositivos->active() && !Dat_base->VT_dispositivos->isEmpty())
+        dispositivo = Dat_base->VT_dispositivos->field(QStringLiteral("DISPOSITIVO")).asString();
+
+    auto pasada = [&](std::vector<Recorrido::CercaPrueba> &cercas) {
+        for (const Recorrido::CercaPrueba &c : cercas)
+            VT_cercas_temp->appendRecord({c.nombre, c.velocidad, false, c.lat, c.lon, c.radio, c.tipo_cerca, c.id,
+                                          c.poligono, c.ruta, c.tolerancia});
+        std::vector<Recorrido::Estancia> estancias;
+        Recorrido::entradas_salidas(filas, cercas, rendimiento, cruce, estancias);
+        if (!yo)
+            return;
+        for (const Recorrido::Estancia &e : estancias)
+            VT_geocercas->appendRecord(
+                {Recorrido::fecha_local(e.fecha), e.geocerca, e.lat, e.lon,
+                 e.cerrada ? Recorrido::fecha_local(e.fecha_sale) : QVariant(),
+                 e.cerrada ? QVariant(TTesviCore::Ahoras(e.segundos)) : QVariant(), e.codigo, e.ignicion, e.ulat,
+                 e.ulon, e.direccion, e.odo_inicial, e.cerrada ? QVariant(e.odo_final) : QVariant(),
+                 e.cerrada ? QVariant(e.consumo) : QVariant(), dispositivo, e.km});
+        // The inside state after the pass.
+        int k = 0;
+        for (VT_cercas_temp->first(); !VT_cercas_temp->eof(); VT_cercas_temp->next(), ++k) {
+            VT_cercas_temp->edit();
+            VT_cercas_temp->field(QStringLiteral("ESTADO")).setValue(bool(cercas[size_t(k)].estado));
+            VT_cercas_temp->post();
+        }
+    };
+
+    // The user's circular geofences.
+    std::vector<Recorrido::CercaPrueba> circulares;
+    DataSet *gc = Dat_base ? Dat_base->Q_geocercas : nullptr;
+    if (gc && gc->active()) {
+        const int n = gc->recordCount();
+        const Field &codigo = gc->field(QStringLiteral("codigo"));
+        const Field &descripcion = gc->field(QStringLiteral("descripcion"));
+        const Field &c_lat = gc->field(QStringLiteral("c_lat"));
+        const Field &c_lon = gc->field(QStringLiteral("c_lon"));
+        const Field &radio = gc->field(QStringLiteral("radio"));
+        for (int i = 0; i < n; ++i) {
+            Recorrido::CercaPrueba c;
+            c.tipo_cerca = false;
+            c.id = int(gc->valueAt(i, codigo).toLongLong() + Recorrido::kDesplazamientoGeocerca);
+            c.nombre = gc->valueAt(i, descripcion).toString();
+            c.lat = gc->valueAt(i, c_lat).toDouble();
+            c.lon = gc->valueAt(i, c_lon).toDouble();
+            c.radio = gc->valueAt(i, radio).toDouble();
+            circulares.push_back(c);
+        }
+    }
+    pasada(circulares);
+    if (!yo)
+        return;
+
+    // The fences and routes linked to the device.
+    VT_cercas_temp->emptyTable();
+    Q_cercas->close();
+    Q_cercas->param(QStringLiteral("id")).setValue(id);
+    Q_cercas->param(QStringLiteral("usuario")).setValue(Dat_base ? Dat_base->cod_usuario : 0);
+    Q_cercas->open();
+    std::vector<Recorrido::CercaPrueba> cercas;
+    for (Q_cercas->first(); !Q_cercas->eof(); Q_cercas->next()) {
+        Recorrido::CercaPrueba c;
+        c.ruta = Q_cercas->field(QStringLiteral("tipo")).asBoolean();
+        c.tolerancia = Q_cercas->field(QStringLiteral("tolerancia")).asInteger();
+        c.tipo_cerca = true;
+        c.id = Q_cercas->field(QStringLiteral("codigo")).asInteger();
+        c.nombre = Q_cercas->field(QStringLiteral("descripcion")).asString();
+        // The whole encoded text: a cut one would be another shape.
+        c.poligono = ReglasCercas::texto_cerca(Q_cercas->field(QStringLiteral("cerca")).asBytes());
+        c.velocidad = Q_cercas->field(QStringLiteral("max_velocidad")).asInteger();
+        cercas.push_back(c);
+    }
+    pasada(cercas);
+    if (!yo)
+        return;
+    VT_geocercas->first();
+    VT_geocercas->enableControls();
+    VT_cercas_temp->enableControls();
+    fin.w = nullptr;
+    controles_reporte(true);
+    tv_geocercas->expandAll();
+    tv_geocercas->fitColumns();
+}
+
+void TFor_recorrido::reporte_exceso_velocidad()
+{
+    MT_exceso_velocidad->emptyTable();
+    std::vector<Recorrido::Exceso> excesos;
+    {
+        Pausa p1(MT_exceso_velocidad);
+        Pausa p2(Q_cercas);
+        try {
+            Q_cercas->close();
+            Q_cercas->param(QStringLiteral("id")).setValue(id);
+            Q_cercas->param(QStringLiteral("usuario")).setValue(Dat_base ? Dat_base->cod_usuario : 0);
+            Q_cercas->open();
+            std::vector<Recorrido::CercaVelocidad> cercas;
+            for (Q_cercas->first(); !Q_cercas->eof(); Q_cercas->next())
+                cercas.push_back({Q_cercas->field(QStringLiteral("descripcion")).asString(),
+                                  ReglasCercas::texto_cerca(Q_cercas->field(QStringLiteral("cerca")).asBytes()),
+                                  Q_cercas->field(QStringLiteral("tipo")).asBoolean(),
+                                  Q_cercas->field(QStringLiteral("tolerancia")).asInteger(),
+                                  Q_cercas->field(QStringLiteral("max_velocidad")).asInteger()});
+            Recorrido::excesos_velocidad(Dat_reportes_recorrido->filas_historial(), cercas, excesos);
+        } catch (...) {
+            // What was found stays; the failure is shown and logged by the handler's guard.
+            for (const Recorrido::Exceso &x : excesos)
+                MT_exceso_velocidad->appendRecord(
+                    {Recorrido::fecha_local(x.fecha), QVariant(), x.cerca, x.limite, x.velocidad});
+            throw;
+        }
+        for (const Recorrido::Exceso &x : excesos)
+            MT_exceso_velocidad->appendRecord({Recorrido::fecha_local(x.fecha), QVariant(), x.cerca, x.limite, x.velocidad});
+    }
+    tv_exceso->expandAll();
+    tv_exceso->fitColumns();
+}
+
+void TFor_recorrido::posicion_geocerca()
+{
+    if (VT_geocercas->isEmpty())
+        return;
+    const QVariant sale = VT_geocercas->field(QStringLiteral("FECHA_SALE")).value();
+    double lat = VT_geocercas->field(QStringLiteral("LAT")).asFloat();
+    double lon = VT_geocercas->field(QStringLiteral("LON")).asFloat();
+    // A stay that ended before the period (an open one has no end) shows the live position.
+    if (sale.isNull() || sale.toDateTime() < cxDateEdit1->dateTime()) {
+        DataSet *d = Dat_base ? Dat_base->VT_dispositivos : nullptr;
+        if (d && d->active() && !d->isEmpty()) {
+            lat = d->field(QStringLiteral("U_LAT")).asFloat();
+            lon = d->field(QStringLiteral("U_LON")).asFloat();
+        }
+    }
+    const QString icono = Dat_iconos ? Dat_iconos->asignar_icono_url(QStringLiteral("0"), Clock::now(), false, 0, false)
+                                     : QString();
+    TFor_posicion *w = Launcher::window(For_posicion);
+    w->inicializar(id, ReglasRecorrido::texto_coordenada(lat), ReglasRecorrido::texto_coordenada(lon), icono, QString());
+    w->exec();
+    if (w->seguimiento) {
+        if (Launcher::main())
+            Launcher::main()->enfocar_dispositivo(id);
+        accept();
+    }
 }

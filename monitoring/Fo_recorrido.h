@@ -9,6 +9,9 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QSlider;
+class QToolButton;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -22,7 +25,10 @@ class QWidget;
 class ChartView;
 class DataSetModel;
 class GridView;
+class MapMarker;
 class MapPolyline;
+class MapShape;
+class SqlQuery;
 class MapView;
 class MemTable;
 
@@ -55,6 +61,25 @@ public:
     void detener_simulacion();
     bool simulacion_activa() const;
 
+    // --- map tab ----------------------------------------------------------------------------
+    void dibujar_mapa();                   // DIBUJAR RUTA
+    void iniciar_simulacion();             // INICIAR SIMULACION / DETENER SIMULACION
+    void paso_simulacion();                // a replay tick and the step button
+    void posiciones_eventos();             // EVENTOS checked: the alert stars
+    void mapShapeClick(MapShape *shape);
+    // --- exports, route creation, addresses -------------------------------------------------
+    void exportarRutaaKml(const QString &ruta_guardar);
+    void exportarRutaaGpx(const QString &ruta_guardar);
+    void exportar_kml();                   // EXPORTAR KML
+    void crear_ruta();                     // CREAR RUTA
+    void obtener_direcciones();            // OBTENER DIRECCIONES of REGISTRO
+    void progreso_direcciones(int hechas);
+    void fin_direcciones();
+    // --- fence reports ----------------------------------------------------------------------
+    void reporte_geocercas();
+    void reporte_exceso_velocidad();
+    void posicion_geocerca();              // entry-exit grid double-click
+
     // Declared, reached by nothing.
     void posible_ruta() {}
     void posible_ruta_v2() {}
@@ -70,7 +95,8 @@ public:
     double u_lat = 0;
     double u_lon = 0;
 
-    // The window's own tables of the fence and speeding reports.
+    // The window's own datasets of the fence and speeding reports.
+    SqlQuery *Q_cercas = nullptr;
     MemTable *VT_geocercas = nullptr;
     MemTable *VT_cercas_temp = nullptr;
     MemTable *MT_exceso_velocidad = nullptr;
@@ -111,6 +137,13 @@ public:
     // MAPA
     MapView *map = nullptr;
     QWidget *pn_herramientas_mapa = nullptr; // the map's tool strip
+    QSlider *TrackBar1 = nullptr;      // zoom
+    QToolButton *SpeedButton1 = nullptr; // one replay step
+    QPushButton *cxButton9 = nullptr;  // DIBUJAR RUTA
+    QComboBox *cxComboBox3 = nullptr;  // sampling
+    QPushButton *cxButton3 = nullptr;  // INICIAR SIMULACION
+    QComboBox *cxComboBox2 = nullptr;  // replay speed
+    QPushButton *cxButton30 = nullptr; // EXPORTAR KML
     QCheckBox *cxCheckBox1 = nullptr; // POSICIONES
     QCheckBox *cxCheckBox2 = nullptr; // LINEAS
     QCheckBox *cxCheckBox3 = nullptr; // DETALLE DE RUTA
@@ -199,7 +232,14 @@ private:
     void sin_datos();
     void mostrar_conductor();
 
+    // Enables or disables what walks or replaces the history while the replay runs.
+    void controles_simulacion(bool habilitar);
+    // While a fence report waits on its crossing lookups: what would replace or walk the
+    // history being read.
+    void controles_reporte(bool habilitar);
+
     bool m_consultando = false;
+    QPointer<MapMarker> m_marcador; // the replay marker
 };
 
 extern TFor_recorrido *For_recorrido;

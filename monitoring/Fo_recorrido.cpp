@@ -1252,10 +1252,11 @@ void TFor_recorrido::dibujar_mapa()
                 m->setWaitAnimation(true);
                 m->setAngle(ReglasMapa::angulo(h->valueAt(i, rumbo).toDouble()));
             }
-            // The walk leaves the history on its last row.
-            h->last();
         }
     }
+    // The walk leaves the history on its last row.
+    if (h->active() && !h->isEmpty())
+        h->last();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -1470,6 +1471,9 @@ void TFor_recorrido::obtener_direcciones()
     SqlQuery *h = Dat_reportes_recorrido->Q_historico;
     if (!h->active() || h->isEmpty() || !Rastreo)
         return;
+    // A disabled focused button hands the focus on to the history grid, whose first focus would
+    // move the cursor (and a replay) to the first row.
+    cxButton25->clearFocus();
     cxButton25->setEnabled(false);
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
@@ -1477,7 +1481,7 @@ void TFor_recorrido::obtener_direcciones()
     Dat_reportes_recorrido->georeferencia = true;
     QList<TGeoPos> lote;
     {
-        Pausa pausa(h);
+        // The rows are read in place; pausing the history would move a grid-followed cursor.
         const std::vector<ReglasMapa::FilaMapa> filas = filas_mapa(h);
         const std::vector<int> pedir =
             ReglasMapa::filas_lote(filas, cxDateEdit1->dateTime(), cxDateEdit2->dateTime(), [](double lat, double lon) {

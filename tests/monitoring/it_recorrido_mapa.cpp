@@ -113,7 +113,8 @@ protected:
                            {{"i", kCamion2}});
             admin->execute(QStringLiteral("DELETE FROM alertas WHERE ID_DISPOSITIVO = :i AND FECHA < '2021-01-01'"),
                            {{"i", kCamion2}});
-            admin->execute(QStringLiteral("DELETE FROM dispositivo_cerca WHERE id = :i"), {{"i", kCamion2}});
+            admin->execute(QStringLiteral("DELETE FROM dispositivo_cerca WHERE cerca IN (SELECT codigo FROM cercas WHERE "
+                                          "descripcion LIKE 'PRUEBA%')"));
             admin->execute(QStringLiteral("DELETE FROM cercas WHERE descripcion LIKE 'PRUEBA%' OR descripcion LIKE "
                                           "'RUTA_2020%'"));
             admin->execute(QStringLiteral("DELETE FROM geocercas WHERE descripcion LIKE 'PRUEBA%'"));
@@ -416,6 +417,9 @@ TEST_F(MapaRecorrido, DireccionesEnLoteConCacheCeroYRepetidas)
 TEST_F(MapaRecorrido, ReportesDeCercasYExcesoDeVelocidad)
 {
     historia();
+    // The report sees only the test's own fences and geofences.
+    admin->execute(QStringLiteral("DELETE FROM dispositivo_cerca WHERE id = :i"), {{"i", kCamion2}});
+    admin->execute(QStringLiteral("DELETE FROM geocercas WHERE usuario = :u"), {{"u", kUsuarioDemo}});
     // A circular geofence around A (500 m), a route from B to D along the history's own points
     // (limit 50), and a polygon around D and E (limit 20).
     admin->execute(QStringLiteral("INSERT INTO geocercas (usuario, descripcion, c_lat, c_lon, radio) VALUES "

@@ -327,7 +327,7 @@ void TDat_base::crear_consultas()
     Q_documentosVehiculo = consulta(
         QStringLiteral("Q_documentosVehiculo"),
         QStringLiteral("SELECT CODIGO, TITULO_DOCUMENTO, FECHA_EXPIRACION, DESCRIPCION, DOCUMENTO, FECHA_EXPEDICION, "
-                       "ID_DISPOSITIVO FROM documentos_dispositivo WHERE id_dispositivo = :id"));
+                       "ID_DISPOSITIVO, usuario, distribuidor FROM documentos_dispositivo WHERE id_dispositivo = :id"));
     Q_documentosVehiculo->setKeyFields(QStringLiteral("CODIGO"));
     const QString actividades = QStringLiteral(
         "SELECT CODIGO, ID_DISPOSITIVO, USUARIO, ACTIVIDAD, CUMPLIDO, FECHA_MAXIMA, FECHA_CUMPLIMIENTO, OBSERVACIONES "

@@ -377,6 +377,12 @@ void TDat_base::Q_actividadVehiculoBeforePost(DataSet &ds)
 void TDat_base::Q_documentosVehiculoBeforePost(DataSet &ds)
 {
     poner(ds, "ID_DISPOSITIVO", VT_dispositivos->field(QStringLiteral("ID")).value());
+    // A new document belongs to the signed-in user and his distributor, so the document register
+    // and its alerts list it.
+    if (ds.state() == DataSetState::Insert) {
+        poner(ds, "usuario", cod_usuario);
+        poner(ds, "distribuidor", cod_distribuidor == 0 ? -1 : cod_distribuidor);
+    }
 }
 
 void TDat_base::MT_alertaSonidoAfterPost(DataSet &) { guardar_sonidos(); }

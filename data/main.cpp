@@ -21,6 +21,7 @@
 #include "Lanzadores_admin.h"
 #include "Lanzadores_kpi.h"
 #include "Lanzadores_marcaciones.h"
+#include "Lanzadores_vehiculo.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
 #include "ddevexpress.h"
@@ -116,6 +117,7 @@ int main(int argc, char *argv[])
     registrar_lanzadores_admin();
     registrar_lanzadores_kpi();
     registrar_lanzadores_marcaciones();
+    registrar_lanzadores_vehiculo();
 
     For_principal->showMaximized();
 

@@ -125,6 +125,7 @@ TFor_conductor::TFor_conductor(QWidget *parent) : QDialog(parent)
                                     GridColumn(QStringLiteral("DATOS_EXTRA"))});
     tv_datos_conductor->setColumnDelegate(QStringLiteral("EXPIRACION_LICENCIA"),
                                           new DateTimeDelegate(DateTimeDelegate::Date, tv_datos_conductor));
+    tv_datos_conductor->setFollowsCursor(true);
     tv_datos_conductor->setMode(GridView::Mode::Record);
     tv_datos_conductor->setRecordCaptionWidth(200);
     lay->addWidget(tv_datos_conductor, 1);

@@ -35,6 +35,7 @@ TFor_datosVehiculo::TFor_datosVehiculo(QWidget *parent) : QDialog(parent)
                           GridColumn(QStringLiteral("COLOR")), GridColumn(QStringLiteral("ANIO"), QStringLiteral("AÑO")),
                           GridColumn(QStringLiteral("MARCA_MODELO")), GridColumn(QStringLiteral("UNIDAD"))});
     tv_datos->setColumnDelegate(QStringLiteral("ANIO"), new SpinDelegate(0, 9999, 0, tv_datos));
+    tv_datos->setFollowsCursor(true);
     tv_datos->setMode(GridView::Mode::Record);
     tv_datos->setRecordCaptionWidth(180);
     lay->addWidget(tv_datos, 1);

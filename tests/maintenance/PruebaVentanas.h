@@ -85,6 +85,18 @@ inline void clic(GridView *g, int fila, const QString &campo)
     QApplication::processEvents();
 }
 
+// The cell editor a view has open (the focused widget when the window is active).
+inline QWidget *editorAbierto(QAbstractItemView *v)
+{
+    QWidget *f = QApplication::focusWidget();
+    if (f && f != v && v->viewport()->isAncestorOf(f))
+        return f;
+    for (QWidget *w : v->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
 // Types a text into a cell through its editor (double-click, select all, type, Enter).
 inline bool escribir(GridView *g, int fila, const QString &campo, const QString &texto)
 {
@@ -95,8 +107,8 @@ inline bool escribir(GridView *g, int fila, const QString &campo, const QString 
     const QPoint p = punto(g, i);
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, p);
-    QWidget *editor = QApplication::focusWidget();
-    if (!editor || editor == v)
+    QWidget *editor = editorAbierto(v);
+    if (!editor)
         return false;
     if (auto *e = qobject_cast<QLineEdit *>(editor))
         e->selectAll();
@@ -139,8 +151,8 @@ inline bool escribirFicha(GridView *g, int n, const QString &texto)
     const QPoint p = v->visualRect(i).center();
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, p);
-    QWidget *editor = QApplication::focusWidget();
-    if (!editor || editor == v)
+    QWidget *editor = editorAbierto(v);
+    if (!editor)
         return false;
     if (auto *e = qobject_cast<QLineEdit *>(editor))
         e->selectAll();

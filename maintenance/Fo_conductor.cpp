@@ -141,7 +141,7 @@ TFor_conductor::TFor_conductor(QWidget *parent) : QDialog(parent)
     botones->addWidget(bt_guardar);
     botones->addWidget(bt_cancelar);
     lay->addLayout(botones);
-    setFixedSize(640, 560);
+    setFixedSize(640, 620);
 
     FieldBinding::bind(Q_conductor, QStringLiteral("CONDUCTOR"), ed_conductor);
     FieldBinding::bind(Q_conductor, QStringLiteral("DESCRIPCION"), ed_descripcion);

@@ -34,8 +34,8 @@ Tfor_documentosVehiculo::Tfor_documentosVehiculo(QWidget *parent) : QDialog(pare
     tv_documentos->setEditable(true);
     tv_documentos->setFollowsCursor(true);
     tv_documentos->setColumns({GridColumn(QStringLiteral("TITULO_DOCUMENTO"), QStringLiteral("NOMBRE DOCUMENTO"), 220),
-                               GridColumn(QStringLiteral("FECHA_EXPEDICION"), QString(), 120, QStringLiteral("dd/mm/yyyy")),
-                               GridColumn(QStringLiteral("FECHA_EXPIRACION"), QString(), 120, QStringLiteral("dd/mm/yyyy")),
+                               GridColumn(QStringLiteral("FECHA_EXPEDICION"), QString(), 140, QStringLiteral("dd/mm/yyyy")),
+                               GridColumn(QStringLiteral("FECHA_EXPIRACION"), QString(), 140, QStringLiteral("dd/mm/yyyy")),
                                GridColumn(QStringLiteral("DESCRIPCION"), QString(), 260)});
     tv_documentos->setColumnDelegate(QStringLiteral("FECHA_EXPEDICION"),
                                      new DateTimeDelegate(DateTimeDelegate::Date, tv_documentos));

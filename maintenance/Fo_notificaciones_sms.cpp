@@ -76,16 +76,16 @@ TFor_notificaciones_sms::TFor_notificaciones_sms(QWidget *parent) : QDialog(pare
     auto *la = new QVBoxLayout(gbAlertas);
     nav_alertas = navegador("nav_alertas", Q_dispositivo_sms, gbAlertas);
     tv_alertas = grilla("tv_alertas", Q_dispositivo_sms, gbAlertas);
-    GridColumn alerta(QStringLiteral("ALERTA"), QStringLiteral("ALERTA"), 190);
+    GridColumn alerta(QStringLiteral("ALERTA"), QStringLiteral("ALERTA"), 140);
     alerta.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    tv_alertas->setColumns({alerta, casilla("ACT", "SMS", 50), casilla("ACT_MAIL", "EMAIL", 50),
-                            casilla("ACT_WHATSAPP", "WA.", 45)});
+    tv_alertas->setColumns({alerta, casilla("ACT", "SMS", 38), casilla("ACT_MAIL", "EMAIL", 48),
+                            casilla("ACT_WHATSAPP", "WA.", 34)});
     tv_alertas->setColumnDelegate(QStringLiteral("ALERTA"),
                                   new LookupDelegate(Q_alertas_sms, QStringLiteral("CODIGO"), QStringLiteral("ALERTA"),
                                                      tv_alertas));
     la->addWidget(nav_alertas);
     la->addWidget(tv_alertas, 1);
-    cuerpo->addWidget(gbAlertas, 1);
+    cuerpo->addWidget(gbAlertas, 4);
 
     auto *derecha = new QVBoxLayout;
     auto *gbReglas = new QGroupBox(
@@ -93,7 +93,7 @@ TFor_notificaciones_sms::TFor_notificaciones_sms(QWidget *parent) : QDialog(pare
     auto *lr = new QVBoxLayout(gbReglas);
     nav_reglas = navegador("nav_reglas", Q_reglas_notificaciones, gbReglas);
     tv_reglas = grilla("tv_reglas", Q_reglas_notificaciones, gbReglas);
-    tv_reglas->setColumns({GridColumn(QStringLiteral("DIA"), QStringLiteral("DIA DE LA SEMANA"), 140),
+    tv_reglas->setColumns({GridColumn(QStringLiteral("DIA"), QStringLiteral("DIA DE LA SEMANA"), 130),
                            GridColumn(QStringLiteral("HORA_INICIO"), QStringLiteral("DESDE"), 90, QStringLiteral("hh:nn:ss")),
                            GridColumn(QStringLiteral("HORA_FIN"), QStringLiteral("HASTA"), 90, QStringLiteral("hh:nn:ss")),
                            casilla("ACT", "ACT")});
@@ -125,7 +125,7 @@ TFor_notificaciones_sms::TFor_notificaciones_sms(QWidget *parent) : QDialog(pare
     ls->addWidget(nav_sms);
     ls->addWidget(tv_sms, 1);
     derecha->addWidget(gbSms, 1);
-    cuerpo->addLayout(derecha, 1);
+    cuerpo->addLayout(derecha, 5);
     lay->addLayout(cuerpo, 1);
     setFixedSize(859, 521);
 

@@ -37,7 +37,7 @@ QDoubleSpinBox *numero(const char *nombre, QWidget *parent)
 {
     auto *s = new QDoubleSpinBox(parent);
     s->setObjectName(QString::fromLatin1(nombre));
-    s->setRange(-1, 1e9);
+    s->setRange(0, 1e9);
     s->setDecimals(2);
     s->setButtonSymbols(QAbstractSpinBox::NoButtons);
     s->setMinimumWidth(140);
@@ -125,7 +125,10 @@ void TFor_odometro::showEvent(QShowEvent *event)
 void TFor_odometro::FormShow()
 {
     const bool sinFila = !Q_odometro->active() || Q_odometro->isEmpty();
+    // -1 marks a device code without a row; a device's values start at 0.
     for (QSpinBox *s : {cxSpinEdit1, cxSpinEdit2})
+        s->setMinimum(sinFila ? -1 : 0);
+    for (QDoubleSpinBox *s : {cxCalcEdit1, cxCalcEdit2})
         s->setMinimum(sinFila ? -1 : 0);
     if (sinFila) {
         odo_ini = -1;

@@ -1157,6 +1157,13 @@ void GridView::syncCurrent()
     m_currentRow = row;
     if (m_mode == Mode::Record)
         m_recordModel->refresh();
+    // The new row a followed dataset is inserting pushed the focused row down: the focus goes
+    // to the new row, where the cursor is, instead of taking the cursor back (which would drop it).
+    if (m_dataSetModel && followsCursor() && !m_movingCursor && m_dataSetModel->insertRow() >= 0 &&
+        m_dataSetModel->currentRow() != row) {
+        followCursor(m_dataSetModel->currentRow());
+        return;
+    }
     currentMoved(row);
 }
 

@@ -6,12 +6,14 @@
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
 #include "Da_kpi.h"
+#include "Da_om.h"
 #include "Da_rep_diario.h"
 #include "Da_rep_obd2.h"
 #include "Da_reportes_recorrido.h"
 #include "Da_vyq_tracker.h"
 #include "Da_zaruruzeza.h"
 #include "Fo_principal.h"
+#include "Fo_qr.h"
 #include "Lanzadores_recorrido.h"
 #include "II_quernavis1.h"
 #include "Lanzadores_reportes.h"
@@ -22,6 +24,8 @@
 #include "Lanzadores_kpi.h"
 #include "Lanzadores_marcaciones.h"
 #include "Lanzadores_vehiculo.h"
+#include "Lanzadores_obd.h"
+#include "Lanzadores_om.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
 #include "ddevexpress.h"
@@ -106,8 +110,10 @@ int main(int argc, char *argv[])
     Dat_rep_obd2 = new TDat_rep_obd2(Dat_conexion->DI_zavuzuzir);
     Dat_consultasSUP = new TDat_consultasSUP;
     Dat_rep_diario = new TDat_rep_diario;
+    Dat_om = new TDat_om;
     Dat_kpi = new TDat_kpi;
     For_principal = new TFor_principal;
+    for_qr = new Tfor_qr;
     // Launchers of the other windows, by folder.
     registrar_lanzadores_recorrido();
     registrar_lanzadores_reportes();
@@ -118,6 +124,8 @@ int main(int argc, char *argv[])
     registrar_lanzadores_kpi();
     registrar_lanzadores_marcaciones();
     registrar_lanzadores_vehiculo();
+    registrar_lanzadores_obd();
+    registrar_lanzadores_om();
 
     For_principal->showMaximized();
 
@@ -126,8 +134,10 @@ int main(int argc, char *argv[])
 
     // Windows and data modules, then the services, in reverse order.
     Launcher::freeWindows();
+    liberar(for_qr);
     liberar(For_principal);
     liberar(Dat_kpi);
+    liberar(Dat_om);
     liberar(Dat_rep_diario);
     liberar(Dat_consultasSUP);
     liberar(Dat_rep_obd2);

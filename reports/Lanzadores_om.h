@@ -1,0 +1,3 @@
+#pragma once
+// Opener of the mobilization orders.
+void registrar_lanzadores_om();

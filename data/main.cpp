@@ -33,6 +33,7 @@
 #include "uemail.h"
 #include "ui/Launcher.h"
 #include "ui/Speech.h"
+#include "ui/Translations.h"
 #include "usinocastel.h"
 
 #include <QApplication>
@@ -88,6 +89,7 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setApplicationName(QStringLiteral("zaruruzeza"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quernavis"));
+    Translations::installSpanish(app);
     closeOnSigterm(app);
 
     // Process-wide services, in their order.

@@ -1231,7 +1231,8 @@ void TFor_recorrido::dibujar_mapa()
         etiquetas.visible = true;
         g->setLabels(etiquetas);
         Deshabilitado bloqueo(cxPageControl1);
-        Pausa pausa(h);
+        // The rows are read in place, so the history's grid and charts need no pause (resuming
+        // them would rebuild both).
         const std::vector<ReglasMapa::FilaMapa> filas = filas_mapa(h);
         if (!filas.empty()) {
             const Field &vel = h->field(QStringLiteral("VELOCIDAD"));

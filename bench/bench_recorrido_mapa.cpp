@@ -1,0 +1,286 @@
+// The trip window's map tab and fence reports over 100 000 positions of one device at 10-second
+// intervals: one replay step (target under 1 ms), the route drawing against the map's bare
+// polyline of the same points (both built and painted once; target <= 1.5), and the fence
+// entry-exit report over 50 fences against fetching the same history with a plain query
+// (addresses and crossings answer at once; target <= 1.3). A database of its own in the sandbox
+// (ZRZ_SANDBOX_ENV) with the service schema.
+#include "Da_base.h"
+#include "Da_conexion.h"
+#include "Da_iconos.h"
+#include "Da_reportes_recorrido.h"
+#include "Da_zaruruzeza.h"
+#include "Fo_recorrido.h"
+#include "base/EnvFile.h"
+#include "base/Settings.h"
+#include "dRastreo.h"
+#include "dTesviCore.h"
+#include "dataset/Connection.h"
+#include "dataset/MemTable.h"
+#include "dataset/SqlQuery.h"
+#include "ddevexpress.h"
+#include "map/MapShapes.h"
+#include "map/MapView.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kFilas = 100000;
+const QString kDispositivo = QStringLiteral("BENCHMAPA01");
+const QString kBase = QStringLiteral("zrz_test_bench_mapa");
+const QDateTime kDesde(QDate(2024, 3, 1), QTime(0, 0));
+const QDateTime kHasta(QDate(2024, 3, 31), QTime(23, 59, 59));
+
+QString archivo_repo(const QString &relativo)
+{
+    QDir raiz = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+    raiz.cdUp();
+    return raiz.filePath(relativo);
+}
+
+// The service schema into the benchmark's database, as root through the server's socket.
+bool crear_esquema(const QMap<QString, QString> &env)
+{
+    QFile f(archivo_repo(QStringLiteral("db/schema.sql")));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QString sql = QString::fromUtf8(f.readAll());
+    sql.replace(QRegularExpression(QStringLiteral("^(CREATE DATABASE IF NOT EXISTS|USE) (derozezed|dazeziziza|denuncias)\\b"),
+                                   QRegularExpression::MultilineOption),
+                QStringLiteral("\\1 ") + kBase + QStringLiteral("_\\2"));
+    QString cliente = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+    if (cliente.isEmpty())
+        cliente = QStandardPaths::findExecutable(QStringLiteral("mysql"));
+    QProcess p;
+    p.start(cliente, {QStringLiteral("--no-defaults"), QStringLiteral("-uroot"),
+                      QStringLiteral("--socket=") + env.value(QStringLiteral("DB_ROOT_SOCKET"))});
+    if (!p.waitForStarted(5000))
+        return false;
+    p.write(sql.toUtf8());
+    p.closeWriteChannel();
+    return p.waitForFinished(120000) && p.exitCode() == 0;
+}
+
+// The program's modules on the benchmark's database, made once.
+bool preparar()
+{
+    static const bool listo = [] {
+        const auto env = EnvFile::sandbox();
+        if (!env.contains(QStringLiteral("DB_PORT")) || !crear_esquema(env))
+            return false;
+        static QTemporaryDir carpeta;
+        Settings::setOverride(QStringLiteral("db/host"), env.value(QStringLiteral("DB_HOST")));
+        Settings::setOverride(QStringLiteral("db/port"), env.value(QStringLiteral("DB_PORT")).toInt());
+        Settings::setOverride(QStringLiteral("db/name"), kBase + QStringLiteral("_derozezed"));
+        Settings::setOverride(QStringLiteral("db/user"), env.value(QStringLiteral("DB_USER")));
+        Settings::setOverride(QStringLiteral("db/password"), env.value(QStringLiteral("DB_PASSWORD")));
+        Settings::setOverride(QStringLiteral("db/ca"), env.value(QStringLiteral("DB_CA")));
+        Settings::setOverride(QStringLiteral("geocodificacion/geocoder1_url"), QString());
+        Settings::setOverride(QStringLiteral("geocodificacion/geocoder2_url"), QString());
+        Settings::setOverride(QStringLiteral("geocodificacion/nominatim_url"), QString());
+        TesviCore = new TTesviCore(nullptr, carpeta.path());
+        Rastreo = new TRastreo;
+        Devexpress = new TDevexpress;
+        Dat_zaruruzeza = new TDat_zaruruzeza(nullptr, carpeta.path());
+        Dat_iconos = new TDat_iconos(nullptr, carpeta.path());
+        Dat_conexion = new TDat_conexion(nullptr, carpeta.path());
+        Dat_base = new TDat_base;
+        Settings::setOverride(QStringLiteral("geocodificacion/cruce_url"), QString());
+        Dat_reportes_recorrido = new TDat_reportes_recorrido(nullptr, Dat_conexion->DI_zavuzuzir);
+        Dat_base->cod_usuario = 1;
+        Connection *db = Dat_conexion->DI_zavuzuzir;
+        if (db->scalar(QStringLiteral("select count(*) from historial where ID_DISPOSITIVO = :i"), {{"i", kDispositivo}})
+                .toInt() != kFilas) {
+            db->execute(QStringLiteral("delete from historial where ID_DISPOSITIVO = :i"), {{"i", kDispositivo}});
+            db->execute(QStringLiteral("delete from dispositivos where ID = :i"), {{"i", kDispositivo}});
+            db->execute(QStringLiteral("delete from dispositivo_cerca where id = :i"), {{"i", kDispositivo}});
+            db->execute(QStringLiteral("delete from cercas where usuario = 1"));
+            db->execute(QStringLiteral("delete from geocercas where usuario = 1"));
+            db->execute(QStringLiteral("insert into dispositivos (USUARIO, ID, DESCRIPCION, ID_MAIL, CONDUCTOR) values "
+                                       "(1, :i, 'BENCH', 'BEN-001', 'CONDUCTOR')"),
+                        {{"i", kDispositivo}});
+            // Cycles of 15 minutes driving and 15 minutes parked at 10-second positions, each stop a
+            // little east of the one before.
+            db->execute(QStringLiteral(
+                            "insert into historial (ID_DISPOSITIVO, FECHA, LAT, LON, VELOCIDAD, ESTADO, SENSOR1, "
+                            "DIRECCION, RECORRIDO) select :i, :d + interval (seq - 1) * 10 second, "
+                            "-12.0 + if(((seq - 1) div 180) % 2, 90 - least((seq - 1) % 180, 90), "
+                            "least((seq - 1) % 180, 90)) * 0.0001, -77.0 + ((seq - 1) div 180) * 0.0001, "
+                            "if((seq - 1) % 180 < 90, 40, 0), "
+                            "if((seq - 1) % 180 < 90, '000010000000', '000000000000'), 60 - (seq - 1) % 50, 45, "
+                            "(seq - 1) * 0.011 from seq_1_to_100000"),
+                        {{"i", kDispositivo}, {"d", kDesde}});
+            // 50 fences along the way: 25 circular geofences, 20 squares (speed limit 30) and 5 routes.
+            for (int k = 0; k < 25; ++k)
+                db->execute(QStringLiteral("insert into geocercas (usuario, descripcion, c_lat, c_lon, radio) values "
+                                           "(1, :n, -11.9955, :lon, 0.2)"),
+                            {{"n", QStringLiteral("GEO %1").arg(k)}, {"lon", -77.0 + k * 0.0022}});
+            for (int k = 0; k < 25; ++k) {
+                const double lon = -77.0 + k * 0.0022 + 0.001;
+                const bool ruta = k % 5 == 4;
+                const QString cerca = ruta ? TRastreo::CodificarPolilinea({{-12.0, lon}, {-11.991, lon}})
+                                           : TRastreo::CodificarPolilinea({{-12.0, lon - 0.0005}, {-11.991, lon - 0.0005},
+                                                                           {-11.991, lon + 0.0005}, {-12.0, lon + 0.0005}});
+                db->execute(QStringLiteral("insert into cercas (usuario, descripcion, cerca, tipo, tolerancia, "
+                                           "max_velocidad) values (1, :n, :c, :t, 20, 30)"),
+                            {{"n", QStringLiteral("CERCA %1").arg(k)}, {"c", cerca.toLatin1()}, {"t", ruta}});
+                const qint64 codigo = db->scalar(QStringLiteral("select last_insert_id()")).toLongLong();
+                db->execute(QStringLiteral("insert into dispositivo_cerca (id, cerca) values (:i, :c)"),
+                            {{"i", kDispositivo}, {"c", codigo}});
+            }
+        }
+        Dat_base->Q_geocercas->close();
+        Dat_base->Q_geocercas->param(QStringLiteral("usuario")).setValue(1);
+        Dat_base->Q_geocercas->open();
+        return true;
+    }();
+    return listo;
+}
+
+
+double segundos(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+QStringList g_lineas;
+
+// The window after CONSULTAR over the whole history.
+TFor_recorrido &ventana()
+{
+    static TFor_recorrido *w = [] {
+        auto *v = new TFor_recorrido;
+        v->resize(1041, 595);
+        v->inicializar(kDispositivo, QStringLiteral("1"), 25, 0, 100, 0, 0);
+        v->show();
+        QCoreApplication::processEvents();
+        v->cxDateEdit1->setDateTime(kDesde);
+        v->cxDateEdit2->setDateTime(kHasta);
+        v->B_consultar_registro->click();
+        v->cxPageControl1->setCurrentWidget(v->tab_mapa);
+        QCoreApplication::processEvents();
+        return v;
+    }();
+    return *w;
+}
+
+void BM_PasoSimulacion(benchmark::State &state)
+{
+    if (!preparar()) {
+        state.SkipWithError("sandbox not running (ZRZ_SANDBOX_ENV)");
+        return;
+    }
+    TFor_recorrido &w = ventana();
+    Dat_reportes_recorrido->Q_historico->first();
+    int pasos = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        w.paso_simulacion();
+        ++pasos;
+        if (Dat_reportes_recorrido->Q_historico->eof())
+            Dat_reportes_recorrido->Q_historico->first();
+    }
+    const double ms = segundos(t0, std::chrono::steady_clock::now()) * 1000 / pasos;
+    g_lineas << QString::asprintf("replay step over %d rows: %.4f ms a step (target < 1 ms)", kFilas, ms);
+}
+BENCHMARK(BM_PasoSimulacion)->Iterations(5000);
+
+void BM_DibujarRuta(benchmark::State &state)
+{
+    if (!preparar()) {
+        state.SkipWithError("sandbox not running (ZRZ_SANDBOX_ENV)");
+        return;
+    }
+    TFor_recorrido &w = ventana();
+    double ruta = 0;
+    double pintura = 0;
+    double plana = 0;
+    int marcas = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        w.cxButton9->click();
+        const auto tm = std::chrono::steady_clock::now();
+        const QImage a = w.map->renderImage();
+        const auto t1 = std::chrono::steady_clock::now();
+        pintura += segundos(tm, t1);
+        marcas = w.map->shapes()->markerCount();
+        const QList<GeoPoint> puntos = w.line->points();
+        w.map->clearShapes();
+        const auto t2 = std::chrono::steady_clock::now();
+        w.map->shapes()->addPolyline(puntos);
+        const QImage b = w.map->renderImage();
+        const auto t3 = std::chrono::steady_clock::now();
+        w.map->clearShapes();
+        ruta += segundos(t0, t1);
+        plana += segundos(t2, t3);
+        benchmark::DoNotOptimize(a.width() + b.width());
+    }
+    state.counters["markers"] = marcas;
+    const double n = double(state.iterations());
+    g_lineas << QString::asprintf("route drawing (%d markers) %.3f s (painting %.3f s) against the bare polyline of "
+                                  "its points %.3f s: ratio %.2f (target <= 1.5)",
+                                  marcas, ruta / n, pintura / n, plana / n, ruta / plana);
+}
+BENCHMARK(BM_DibujarRuta)->Unit(benchmark::kSecond)->Iterations(2);
+
+void BM_ReporteGeocercas(benchmark::State &state)
+{
+    if (!preparar()) {
+        state.SkipWithError("sandbox not running (ZRZ_SANDBOX_ENV)");
+        return;
+    }
+    TFor_recorrido &w = ventana();
+    SqlQuery plano(Dat_conexion->DI_zavuzuzir, QStringLiteral("plano"));
+    plano.setSql(Dat_reportes_recorrido->Q_historico->sql());
+    double lectura = 0;
+    double reporte = 0;
+    int estancias = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        plano.close();
+        plano.param(QStringLiteral("id_dispositivo")).setValue(kDispositivo);
+        plano.param(QStringLiteral("fec_ini")).setValue(kDesde);
+        plano.param(QStringLiteral("fec_fin")).setValue(kHasta);
+        plano.open();
+        const auto t1 = std::chrono::steady_clock::now();
+        plano.close();
+        w.bt_reporte_geocercas->click();
+        const auto t2 = std::chrono::steady_clock::now();
+        estancias = w.VT_geocercas->recordCount();
+        lectura += segundos(t0, t1);
+        reporte += segundos(t1, t2);
+    }
+    state.counters["stays"] = estancias;
+    g_lineas << QString::asprintf("fence report over %d rows and 50 fences (%d stays): %.2f s against a fetch of %.2f s: "
+                                  "ratio %.2f (target <= 1.3)",
+                                  kFilas, estancias, reporte / double(state.iterations()),
+                                  lectura / double(state.iterations()), reporte / lectura);
+}
+BENCHMARK(BM_ReporteGeocercas)->Unit(benchmark::kSecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!g_lineas.isEmpty())
+        std::printf("%s\n", qPrintable(g_lineas.join(QStringLiteral("; "))));
+    return 0;
+}

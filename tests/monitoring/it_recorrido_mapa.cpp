@@ -4,8 +4,10 @@
 // step button, the KML read back by a real XML reader, CREAR RUTA's row in `cercas`, the address
 // batch with cached, (0, 0) and repeated positions, and one full fence and speeding report.
 #include "EntornoRecorrido.h"
+#include "ReglasRecorrido.h"
 #include "Fo_cercas.h"
 #include "MapTestSupport.h"
+#include "Fo_posicion.h"
 #include "Fo_recorrido.h"
 #include "ScriptedFileDialogs.h"
 #include "dataset/SqlQuery.h"
@@ -24,6 +26,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace recorrido_it;
 
@@ -33,6 +36,18 @@ void clic(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
 
 // A click on the map a little above a marker's point (its picture stands on it).
 void clic_en(TFor_recorrido *w, const GeoPoint &p) { MapTest::click(w->map, w->map->toPixel(p) - QPointF(0, 4)); }
+
+// A user's double-click on a grid row.
+void doble_clic(GridView *g, int fila)
+{
+    g->setCurrentSourceRow(fila);
+    QTreeView *v = g->tableView();
+    const QPoint p = v->visualRect(v->currentIndex()).center();
+    QTest::mousePress(v->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, p);
+}
 
 bool habilitada(TFor_recorrido *w, QWidget *tab) { return w->cxPageControl1->isTabEnabled(w->cxPageControl1->indexOf(tab)); }
 
@@ -443,9 +458,27 @@ TEST_F(MapaRecorrido, ReportesDeCercasYExcesoDeVelocidad)
     Dat_base->Q_geocercas->refresh();
     Settings::setOverride(QStringLiteral("geocodificacion/cruce_usuario"), QStringLiteral("cuenta-prueba"));
 
+    // Crossings answer late: while the report waits on them, what would replace or walk the
+    // history is disabled, and the report cannot start again from inside itself.
+    geocoder1.route(QStringLiteral("/findNearestIntersectionOSM"), [](const FakeHttpCall &) {
+        return FakeHttpServer::reply(200, QByteArray("<geonames><intersection><street1>AV. JAVIER PRADO</street1>"
+                                                     "<street2>AV. LA MOLINA</street2></intersection></geonames>"),
+                                     150);
+    });
     abrir(kCamion2, [&](TFor_recorrido *w) {
         w->cxPageControl1->setCurrentWidget(w->tab_cercas);
+        QStringList mientras;
+        QTimer::singleShot(60, w, [&] {
+            for (QWidget *b : std::initializer_list<QWidget *>{w->B_consultar_registro, w->cxButton3, w->SpeedButton1,
+                                                                w->cxButton9, w->bt_reporte_geocercas})
+                mientras << b->objectName() + (b->isEnabled() ? "=on" : "=off");
+            w->bt_reporte_geocercas->click();
+        });
         clic(w->bt_reporte_geocercas);
+        EXPECT_EQ(mientras, QStringList({"B_consultar_registro=off", "cxButton3=off", "SpeedButton1=off", "cxButton9=off",
+                                         "bt_reporte_geocercas=off"}));
+        EXPECT_TRUE(w->cxButton3->isEnabled());
+        EXPECT_TRUE(w->bt_reporte_geocercas->isEnabled());
         EXPECT_TRUE(dialogos->texts().isEmpty()) << dialogos->texts().join(" | ").toStdString();
         MemTable *t = w->VT_geocercas;
         QStringList filas;
@@ -484,5 +517,25 @@ TEST_F(MapaRecorrido, ReportesDeCercasYExcesoDeVelocidad)
                            x->field("LIMITE_CERCA").asString() + " " + x->field("VELOCIDAD").asString();
         EXPECT_EQ(excesos, QStringList({"02/01/2020 08:22:00 PRUEBA VIA 50 62", "02/01/2020 08:24:00 PRUEBA CUADRO 20 30"}));
         EXPECT_TRUE(dialogos->texts().isEmpty()) << dialogos->texts().join(" | ").toStdString();
+
+        // Double-click: a closed stay shows its entry position, an open one the device's live one.
+        w->cxPageControl2->setCurrentIndex(0);
+        const QString vivo_lat = ReglasRecorrido::texto_coordenada(Dat_base->VT_dispositivos->field("U_LAT").asFloat());
+        const QString vivo_lon = ReglasRecorrido::texto_coordenada(Dat_base->VT_dispositivos->field("U_LON").asFloat());
+        const struct {
+            int fila;
+            QString lat, lon;
+        } casos[] = {{0, "-12.05", "-77.04"}, {2, vivo_lat, vivo_lon}};
+        for (const auto &c : casos) {
+            QStringList vista;
+            const auto corrio = cuando_modal(QStringLiteral("For_posicion"), [&](QWidget *v) {
+                auto *p = static_cast<TFor_posicion *>(v);
+                vista << p->latitud << p->longitud;
+                v->close();
+            });
+            doble_clic(w->tv_geocercas, c.fila);
+            EXPECT_TRUE(*corrio) << c.fila;
+            EXPECT_EQ(vista, QStringList({c.lat, c.lon})) << c.fila;
+        }
     });
 }

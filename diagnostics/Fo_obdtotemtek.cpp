@@ -115,6 +115,7 @@ void TFor_obdtotemtek::consultar()
     q.param(QStringLiteral("fec_ini")).setValue(ReglasObd::inicio_dia(de_desde->date()));
     q.param(QStringLiteral("fec_fin")).setValue(ReglasObd::fin_dia(de_hasta->date()));
     q.open();
+    cxGrid1->fitColumns();
 }
 
 void TFor_obdtotemtek::imprimir()

@@ -166,12 +166,19 @@ TFor_rep_obd2::TFor_rep_obd2(QWidget *parent) : QDialog(parent)
     PC_obd->addTab(odo, QStringLiteral("PARAMETROS ODOMETRO"));
 
     Guard::connect(bt_consultar_rec, &QPushButton::clicked, this, [this] { consultar_recorridos(); });
-    Guard::connect(bt_consultar_foto, &QPushButton::clicked, this,
-                   [this] { Dat_rep_obd2->consultar_snatshops(de_ini_foto->dateTime(), de_fin_foto->dateTime()); });
-    Guard::connect(bt_consultar_pids, &QPushButton::clicked, this,
-                   [this] { Dat_rep_obd2->consultar_PIDs(de_ini_pids->dateTime(), de_fin_pids->dateTime()); });
-    Guard::connect(bt_consultar_dtcs, &QPushButton::clicked, this,
-                   [this] { Dat_rep_obd2->consultar_DTCs(de_ini_dtcs->dateTime(), de_fin_dtcs->dateTime()); });
+    Guard::connect(bt_consultar_foto, &QPushButton::clicked, this, [this] {
+        Dat_rep_obd2->consultar_snatshops(de_ini_foto->dateTime(), de_fin_foto->dateTime());
+        gr_fotos->fitColumns();
+        gr_valores->fitColumns();
+    });
+    Guard::connect(bt_consultar_pids, &QPushButton::clicked, this, [this] {
+        Dat_rep_obd2->consultar_PIDs(de_ini_pids->dateTime(), de_fin_pids->dateTime());
+        gr_pids->fitColumns();
+    });
+    Guard::connect(bt_consultar_dtcs, &QPushButton::clicked, this, [this] {
+        Dat_rep_obd2->consultar_DTCs(de_ini_dtcs->dateTime(), de_fin_dtcs->dateTime());
+        gr_dtcs->fitColumns();
+    });
     Guard::connect(bt_exportar_rec, &QPushButton::clicked, this, [this] { Devexpress->aExcelnew(gr_recorridos); });
     Guard::connect(bt_exportar_foto, &QPushButton::clicked, this, [this] { Devexpress->aExcelnew(gr_valores); });
     Guard::connect(bt_exportar_pids, &QPushButton::clicked, this, [this] { Devexpress->aExcelnew(gr_pids); });
@@ -230,6 +237,7 @@ bool TFor_rep_obd2::inicializar(const QString &id)
     for (QDateTimeEdit *e : {de_fin_rec, de_fin_foto, de_fin_pids, de_fin_dtcs})
         e->setDateTime(ahora);
     PC_obd->setCurrentIndex(0);
+    gr_obd2->fitColumns();
     return hay;
 }
 
@@ -239,4 +247,5 @@ void TFor_rep_obd2::consultar_recorridos()
     gr_recorridos->setColumnCaption(QStringLiteral("consumo"), ReglasObd::titulo_consumo(unidad));
     gr_recorridos->setColumnCaption(QStringLiteral("rendimiento"), ReglasObd::titulo_rendimiento(unidad));
     Dat_rep_obd2->consultar_recorrido(de_ini_rec->dateTime(), de_fin_rec->dateTime(), unidad, ce_pvp->value());
+    gr_recorridos->fitColumns();
 }

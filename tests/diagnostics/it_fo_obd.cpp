@@ -120,6 +120,7 @@ protected:
         for (const char *s : {"A", "B", "C", "T"}) {
             const SqlParams p = {{"id", id(s)}};
             m.admin->execute("DELETE FROM obd2_recorridos WHERE obd2 IN (SELECT codigo FROM obd2 WHERE id = :id)", p);
+            m.admin->execute("DELETE FROM obd2_snatshop WHERE obd2 IN (SELECT codigo FROM obd2 WHERE id = :id)", p);
             m.admin->execute("DELETE FROM obd2 WHERE id = :id", p);
             m.admin->execute("DELETE FROM obd_totemtek WHERE ID = :id", p);
             m.admin->execute("DELETE FROM detalle_tecnico WHERE id = :id", p);
@@ -192,6 +193,9 @@ TEST_F(VentanasObd, ReportesEcuDeDosDispositivosConSusFechasPestanasYUnidades)
                      "(:o, :a1, :f1, 0, 52000, 0, 10), (:o, :a2, :f2, 0, 0, 0, 1), (:o, :a3, :f3, 0, 9000, 0, 2)",
                      {{"o", a}, {"a1", en(20, 8)}, {"f1", en(20, 9)}, {"a2", en(20, 9, 30)}, {"f2", en(20, 10)},
                       {"a3", en(19, 8)}, {"f3", en(19, 9)}});
+    for (const auto &[f, bytes] : {std::pair{en(20, 9), "010C214A05"}, std::pair{en(20, 10), "0205210C21C84A05"}})
+        m.admin->execute("INSERT INTO obd2_snatshop (obd2, fecha, snatshop) VALUES (:o, :f, :s)",
+                         {{"o", a}, {"f", f}, {"s", QByteArray::fromHex(bytes)}});
     enfocar("A", 14);
     const bool mostrada = abrir<TFor_rep_obd2>("bt_obd", For_rep_obd2, [&](TFor_rep_obd2 *w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("REPORTES ECU DE UNIDAD A"));
@@ -234,6 +238,16 @@ TEST_F(VentanasObd, ReportesEcuDeDosDispositivosConSusFechasPestanasYUnidades)
         QTest::mouseClick(w->bt_consultar_rec, Qt::LeftButton);
         EXPECT_EQ(columna(w->gr_recorridos, "odo2"), (QStringList{QStringLiteral("52,000"), QStringLiteral("9,000")}));
         EXPECT_EQ(w->gr_recorridos->footerText("odo2"), QStringLiteral("61,000"));
+
+        // The snapshot list on the right chooses the values shown on the left.
+        w->PC_obd->setCurrentIndex(1);
+        QTest::mouseClick(w->bt_consultar_foto, Qt::LeftButton);
+        EXPECT_EQ(columna(w->gr_fotos, "fecha").size(), 2);
+        EXPECT_EQ(columna(w->gr_valores, "PID"), QStringList{QStringLiteral("0C")});
+        EXPECT_EQ(columna(w->gr_valores, "VALOR"), QStringList{QStringLiteral(" 1354 round/min")});
+        QTreeView *fotos = w->gr_fotos->tableView();
+        QTest::mouseClick(fotos->viewport(), Qt::LeftButton, {}, fotos->visualRect(celda(w->gr_fotos, 1, "fecha")).center());
+        EXPECT_EQ(columna(w->gr_valores, "PID"), (QStringList{QStringLiteral("05"), QStringLiteral("0C")}));
 
         EXPECT_EQ(columna(w->gr_obd2, "ODO"), QStringList{QStringLiteral("11300")});
         w->PC_obd->setCurrentIndex(4);

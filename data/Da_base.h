@@ -168,6 +168,7 @@ public:
     SqlQuery *Q_bitacoraActividades = nullptr;
     MemTable *MT_bitacoraActividades = nullptr;
     SqlQuery *Q_consumo = nullptr;
+    SqlQuery *Q_histConsumo = nullptr;
     MemTable *MT_consolidadoCercas = nullptr;
     SqlQuery *Q_ruta = nullptr;
     SqlQuery *Q_mantenimientosActualizados = nullptr;

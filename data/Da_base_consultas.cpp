@@ -545,6 +545,12 @@ void TDat_base::crear_consultas()
         QStringLiteral("SELECT ID_DISPOSITIVO, FECHA, C_COMBUSTIBLE, P_COMBUSTIBLE, CODIGO, NIVEL_COMBUSTIBLE, RPM, "
                        "NIVEL_LITROS FROM consumo_combustible WHERE ID_DISPOSITIVO = :id "
                        "AND FECHA BETWEEN :inicio AND :fin ORDER BY FECHA"));
+    // In time order: its first and last rows give the distance of the period.
+    Q_histConsumo = consulta(
+        QStringLiteral("Q_histConsumo"),
+        QStringLiteral("SELECT CODIGO, id_dispositivo, FECHA, LAT, LON, VELOCIDAD, VOLT_EQUIPO, SENSOR1, SENSOR2, "
+                       "ESTADO, VOLT_BAT, DIRECCION, RECORRIDO FROM historial WHERE ID_DISPOSITIVO = :id "
+                       "AND FECHA BETWEEN :inicio AND :fin ORDER BY FECHA, CODIGO"));
     Q_ruta = consulta(
         QStringLiteral("Q_ruta"),
         QStringLiteral("SELECT FECHA, LAT, LON, VELOCIDAD, VOLT_EQUIPO, SENSOR1, SENSOR2, ESTADO, RECORRIDO, VOLT_BAT "

@@ -97,7 +97,7 @@ QString rowKey(const Row *r, const QList<int> &cols)
 {
     QString k;
     for (int c : cols) {
-        const QVariant &v = r->values()[c];
+        const QVariant v = r->value(c);
         k += v.isNull() ? QStringLiteral("\x01") : v.toString();
         k += QChar(0x1F);
     }
@@ -133,8 +133,12 @@ QVariant Field::value() const { return m_ds->readValue(*this); }
 const QVariant &Field::ref(QVariant &holder) const
 {
     if (m_kind == FieldKind::Data && m_column >= 0) {
-        const QVariant *ctx = m_ds->dataContext();
-        return ctx ? ctx[m_column] : holder;
+        const Row *row = nullptr;
+        if (const QVariant *buffer = m_ds->dataContext(row))
+            return buffer[m_column];
+        if (row)
+            holder = row->value(m_column);
+        return holder;
     }
     holder = value();
     return holder;
@@ -246,7 +250,7 @@ QVariant Field::oldValue() const
     if (ds.m_state == DataSetState::Insert)
         return {};
     if (ds.m_state == DataSetState::Edit && ds.m_editRow)
-        return ds.m_editRow->values()[m_column];
+        return ds.m_editRow->value(m_column);
     return value();
 }
 
@@ -661,19 +665,32 @@ std::vector<Field *> DataSet::resolve(const QString &names) const
 
 const std::vector<DataSet::ColumnDef> &DataSet::columns() const { return m_store->columns; }
 const std::vector<Row *> &DataSet::storeRows() const { return m_store->rows; }
-Row *DataSet::newRow(int columnCount) const { return Row::create(columnCount, m_store->nextId++); }
+Row *DataSet::newRow(const std::vector<ColumnDef> &columns) const
+{
+    return Row::create(RowStore::layoutOf(columns), m_store->nextId++);
+}
 
 void DataSet::updateRow(Row *row, const std::vector<std::pair<int, QVariant>> &values)
 {
     if (!row)
         return;
     for (const auto &[col, v] : values)
-        if (col >= 0 && col < row->count)
-            row->values()[col] = v;
+        if (col >= 0 && col < row->count())
+            row->setValue(col, v);
     m_store->changed(row);
 }
 quint64 DataSet::changeStamp() const { return m_store->changeStamp; }
-QVariant *DataSet::rowValues(Row *row) { return row->values(); }
+std::vector<QVariant> DataSet::rowValues(const Row *row)
+{
+    std::vector<QVariant> out;
+    if (!row)
+        return out;
+    out.reserve(size_t(row->count()));
+    for (int c = 0; c < row->count(); ++c)
+        out.push_back(row->value(c));
+    return out;
+}
+void DataSet::setRowValue(Row *row, int column, const QVariant &value) { row->setValue(column, value); }
 
 void DataSet::destroyRows(std::vector<Row *> &rows)
 {
@@ -1091,7 +1108,7 @@ int DataSet::findRow(const std::vector<Field *> &keys, const QVariantList &value
             for (size_t k = 0; k < keys.size() && all; ++k) {
                 const Field *f = keys[k];
                 if (f->m_kind == FieldKind::Data) {
-                    all = sameValue(row->values()[f->m_column], wanted[int(k)], f->m_type, options);
+                    all = sameValue(row->value(f->m_column), wanted[int(k)], f->m_type, options);
                 } else {
                     m_readRow = row;
                     all = sameValue(readValue(*f), wanted[int(k)], f->m_type, options);
@@ -1217,14 +1234,17 @@ void DataSet::gotoBookmark(const Bookmark &b)
 // =============================================================================================
 // Reading values
 
-const QVariant *DataSet::dataContext() const
+const QVariant *DataSet::dataContext(const Row *&row) const
 {
-    if (m_readRow)
-        return m_readRow->values();
+    row = nullptr;
+    if (m_readRow) {
+        row = m_readRow;
+        return nullptr;
+    }
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return m_buffer.empty() ? nullptr : m_buffer.data();
-    Row *r = m_state == DataSetState::Inactive ? nullptr : currentRow();
-    return r ? r->values() : nullptr;
+    row = m_state == DataSetState::Inactive ? nullptr : currentRow();
+    return nullptr;
 }
 
 QVariant DataSet::readValue(const Field &f) const
@@ -1233,8 +1253,10 @@ QVariant DataSet::readValue(const Field &f) const
     case FieldKind::Data: {
         if (f.m_column < 0)
             return {};
-        const QVariant *ctx = dataContext();
-        return ctx ? ctx[f.m_column] : QVariant();
+        const Row *row = nullptr;
+        if (const QVariant *buffer = dataContext(row))
+            return buffer[f.m_column];
+        return row ? row->value(f.m_column) : QVariant();
     }
     case FieldKind::Calculated:
         return calcValue(f);
@@ -1542,7 +1564,7 @@ void DataSet::edit()
     if (!r)
         return;
     m_editRow = r;
-    m_buffer.assign(r->values(), r->values() + r->count);
+    m_buffer = rowValues(r);
     m_assigned.assign(m_buffer.size(), false);
     m_modified = false;
     ++m_editVersion;
@@ -1570,20 +1592,20 @@ void DataSet::post()
         if (w)
             w->writeRow(WriteKind::Insert, m_buffer, nullptr, m_assigned);
         Row *r = m_store->newRow();
-        QVariant *vals = r->values();
-        for (size_t i = 0; i < m_buffer.size() && int(i) < r->count; ++i)
-            vals[i] = std::move(m_buffer[i]);
+        for (size_t i = 0; i < m_buffer.size() && int(i) < r->count(); ++i)
+            r->setValue(int(i), m_buffer[i]);
         const int at = m_insertIndex;
         leaveEdit(false);
         m_store->insert(at, r);
         posted = r;
     } else {
         Row *r = m_editRow;
-        if (w)
-            w->writeRow(WriteKind::Update, m_buffer, r->values(), m_assigned);
-        QVariant *vals = r->values();
-        for (size_t i = 0; i < m_buffer.size() && int(i) < r->count; ++i)
-            vals[i] = std::move(m_buffer[i]);
+        if (w) {
+            const std::vector<QVariant> old = rowValues(r);
+            w->writeRow(WriteKind::Update, m_buffer, old.data(), m_assigned);
+        }
+        for (size_t i = 0; i < m_buffer.size() && int(i) < r->count(); ++i)
+            r->setValue(int(i), m_buffer[i]);
         leaveEdit(false);
         m_store->changed(r);
         posted = r;
@@ -1636,7 +1658,8 @@ void DataSet::remove()
         return;
     if (w) {
         std::vector<QVariant> none;
-        w->writeRow(WriteKind::Delete, none, r->values(), {});
+        const std::vector<QVariant> old = rowValues(r);
+        w->writeRow(WriteKind::Delete, none, old.data(), {});
     }
     if (m_state == DataSetState::Edit)
         leaveEdit();

@@ -335,8 +335,8 @@ protected:
     void resetStore(std::vector<ColumnDef> columns, std::vector<Row *> rows, bool active, bool keepPositions);
     const std::vector<ColumnDef> &columns() const;
     const std::vector<Row *> &storeRows() const;
-    // A new row of `columnCount` null values (for resetStore).
-    Row *newRow(int columnCount) const;
+    // A new row of null values laid out for `columns` (for resetStore with those columns).
+    Row *newRow(const std::vector<ColumnDef> &columns) const;
     // The row under the cursor (null when none).
     Row *cursorRow() const { return currentRow(); }
     // Sets stored values of a row (column index, value) and tells every cursor.
@@ -351,7 +351,9 @@ protected:
     // Finds the old ids of rows whose key columns match, so bookmarks survive a reload.
     void keepRowIdentities(std::vector<Row *> &newRows, const QList<int> &keyColumns) const;
     static void destroyRows(std::vector<Row *> &rows);
-    static QVariant *rowValues(Row *row);
+    // The stored values of a row, in column order; one of them set (converted to its column's type).
+    static std::vector<QVariant> rowValues(const Row *row);
+    static void setRowValue(Row *row, int column, const QVariant &value);
     QString label() const;
 
 
@@ -382,7 +384,8 @@ private:
     void checkRequired();
     DataSet *writer() const;
 
-    const QVariant *dataContext() const;
+    // Where data values are read: the edit buffer (returned), or else `row` (null when none).
+    const QVariant *dataContext(const Row *&row) const;
     QVariant readValue(const Field &f) const;
     QVariant calcValue(const Field &f) const;
     QVariant lookupValue(const Field &f) const;

@@ -134,7 +134,7 @@ void MemTable::saveToFile(const QString &path) const
     const auto &rows = storeRows();
     out << quint64(rows.size());
     for (Row *r : rows) {
-        const QVariant *vals = rowValues(r);
+        const std::vector<QVariant> vals = rowValues(r);
         for (size_t i = 0; i < cols.size(); ++i)
             writeStoredValue(out, vals[i], cols[i].type);
     }
@@ -190,14 +190,17 @@ void MemTable::loadFromFile(const QString &path)
 
     std::vector<Row *> rows;
     rows.reserve(size_t(nrows));
+    const RowLayout *layout = RowStore::layoutOf(cols);
+    QVariant value;
     try {
         for (quint64 r = 0; r < nrows; ++r) {
-            Row *row = Row::create(int(cols.size()), 0);
+            Row *row = Row::create(layout, 0);
             rows.push_back(row);
-            QVariant *vals = row->values();
-            for (size_t i = 0; i < cols.size(); ++i)
-                if (!readStoredValue(in, vals[i], cols[i].type))
+            for (size_t i = 0; i < cols.size(); ++i) {
+                if (!readStoredValue(in, value, cols[i].type))
                     fail(path, QStringLiteral("fila %1 no válida").arg(r + 1));
+                row->setValue(int(i), value);
+            }
         }
         if (!in.atEnd())
             fail(path, QStringLiteral("datos sobrantes al final"));

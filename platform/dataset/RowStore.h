@@ -16,46 +16,84 @@ struct CalcBlock {
     std::vector<QVariant> values;
 };
 
-// One row: a header followed by its column values in the same allocation.
-struct alignas(alignof(QVariant)) Row {
+// Where each column of a row lives. Rows hold typed values, not a QVariant per field: a slot of
+// the column type's own C++ type (8 bytes for numbers, flags and dates, 24 for texts and bytes)
+// and a null bit. Layouts depend only on the column types and are kept for the life of the
+// program (a program has few distinct ones), so a row can point at its layout freely.
+struct RowLayout {
+    std::vector<FieldType> types;
+    std::vector<quint32> offsets;  // of each slot, from the row's data
+    quint32 nullOffset = 0;        // null bits (one a column) after the slots
+    quint32 bytes = 0;             // slots and null bits
+    bool trivial = true;           // no slot needs its destructor
+
+    static const RowLayout *of(const std::vector<FieldType> &types);
+    int count() const { return int(types.size()); }
+};
+
+// One row: a header followed by its values in the same allocation.
+struct alignas(8) Row {
     quint64 id = 0;       // identity for bookmarks
     int index = 0;        // position in the store
     quint32 version = 0;  // bumped when a value changes
-    int count = 0;
     CalcBlock *calc = nullptr;
+    const RowLayout *layout = nullptr;
 
-    QVariant *values() { return reinterpret_cast<QVariant *>(this + 1); }
-    const QVariant *values() const { return reinterpret_cast<const QVariant *>(this + 1); }
+    int count() const { return layout->count(); }
+    unsigned char *data() { return reinterpret_cast<unsigned char *>(this + 1); }
+    const unsigned char *data() const { return reinterpret_cast<const unsigned char *>(this + 1); }
+    bool isNull(int c) const { return data()[layout->nullOffset + quint32(c) / 8] & (1u << (c % 8)); }
 
-    static Row *create(int count, quint64 id)
+    // The stored value of column `c` (an empty variant when null).
+    QVariant value(int c) const;
+    // Stores `v` (null, or of the column type's own type; other types are converted, and a value
+    // that does not convert is stored as null).
+    void setValue(int c, const QVariant &v);
+    // Typed reads without a variant; false when the slot is not of that kind or is null.
+    bool readDouble(int c, double &out) const;
+    template <class T>
+    const T &slot(int c) const { return *reinterpret_cast<const T *>(data() + layout->offsets[size_t(c)]); }
+    template <class T>
+    T &slot(int c) { return *reinterpret_cast<T *>(data() + layout->offsets[size_t(c)]); }
+
+    static Row *create(const RowLayout *layout, quint64 id);
+    static void destroy(Row *r);
+
+private:
+    void setNull(int c, bool null)
     {
-        void *mem = ::operator new(sizeof(Row) + sizeof(QVariant) * size_t(count));
-        Row *r = new (mem) Row;
-        r->id = id;
-        r->count = count;
-        QVariant *v = r->values();
-        for (int i = 0; i < count; ++i)
-            new (v + i) QVariant();
-        return r;
-    }
-
-    static void destroy(Row *r)
-    {
-        if (!r)
-            return;
-        QVariant *v = r->values();
-        for (int i = 0; i < r->count; ++i)
-            v[i].~QVariant();
-        for (CalcBlock *b = r->calc; b;) {
-            CalcBlock *n = b->next;
-            delete b;
-            b = n;
-        }
-        r->~Row();
-        ::operator delete(r);
+        unsigned char &b = data()[layout->nullOffset + quint32(c) / 8];
+        const unsigned char bit = (unsigned char)(1u << (c % 8));
+        b = null ? (b | bit) : (b & ~bit);
     }
 };
-static_assert(sizeof(Row) % alignof(QVariant) == 0, "row values must follow the header aligned");
+static_assert(sizeof(Row) % 8 == 0, "row values must follow the header aligned");
+
+// Repeated texts of a column (a device ID on every history row, a few state codes) share one
+// copy while rows are read: each new text is compared with the last distinct ones seen.
+class TextPool {
+public:
+    void share(QVariant &v)
+    {
+        if (v.typeId() != QMetaType::QString)
+            return;
+        const QString &s = *static_cast<const QString *>(v.constData());
+        if (s.size() > 64)
+            return;
+        for (const QString &k : m_recent)
+            if (k.size() == s.size() && k == s) {
+                v = QVariant(k);
+                return;
+            }
+        m_recent[m_next] = s;
+        m_next = (m_next + 1) % kRecent;
+    }
+
+private:
+    static constexpr int kRecent = 8;
+    QString m_recent[kRecent];
+    int m_next = 0;
+};
 
 class RowStore {
 public:
@@ -69,7 +107,22 @@ public:
 
     Row *newRow()
     {
-        return Row::create(int(columns.size()), nextId++);
+        return Row::create(layout(), nextId++);
+    }
+
+    const RowLayout *layout()
+    {
+        if (!m_layout || m_layout->count() != int(columns.size()))
+            m_layout = layoutOf(columns);
+        return m_layout;
+    }
+    static const RowLayout *layoutOf(const std::vector<ColumnDef> &cols)
+    {
+        std::vector<FieldType> types;
+        types.reserve(cols.size());
+        for (const ColumnDef &c : cols)
+            types.push_back(c.type);
+        return RowLayout::of(types);
     }
 
     // Row positions are kept lazily: rows before `validUpTo` hold their true index; indexOf()
@@ -140,6 +193,7 @@ public:
         std::vector<Row *> old;
         old.swap(rows);
         columns = std::move(cols);
+        m_layout = layoutOf(columns);
         rows = std::move(newRows);
         for (int i = 0; i < int(rows.size()); ++i) {
             Row *r = rows[size_t(i)];
@@ -166,4 +220,7 @@ public:
     DataSet *writer = nullptr;
     std::vector<DataSet *> cursors;
     QHash<quint64, quint64> successors;  // removed row -> its neighbour at removal
+
+private:
+    const RowLayout *m_layout = nullptr;
 };

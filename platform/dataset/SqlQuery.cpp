@@ -290,13 +290,18 @@ void SqlQuery::load(QSqlQuery &q, bool keepPositions)
         const int every = std::max(1, m_fetchEvery);
         if (progress)
             progress(0, expected);
+        std::vector<TextPool> pools(static_cast<size_t>(n));
+        const RowLayout *layout = RowStore::layoutOf(cols);
+        QVariant v;
         while (q.next()) {
-            Row *r = newRow(n);
+            // New rows take their identities when the store takes them.
+            Row *r = Row::create(layout, 0);
             rows.push_back(r);
-            QVariant *vals = rowValues(r);
             for (int i = 0; i < n; ++i) {
-                vals[i] = q.value(i);
-                normalise(vals[i], cols[size_t(i)].type, ids[size_t(i)]);
+                v = q.value(i);
+                normalise(v, cols[size_t(i)].type, ids[size_t(i)]);
+                pools[size_t(i)].share(v);
+                setRowValue(r, i, v);
             }
             if (progress && rows.size() % size_t(every) == 0)
                 progress(int(rows.size()), expected);
@@ -342,19 +347,18 @@ void SqlQuery::doRefresh()
         // Each row read again by its key; the cursor stays on its row when it is still there.
         std::vector<ColumnDef> cols = columns();
         std::vector<Row *> rows;
+        const RowLayout *layout = RowStore::layoutOf(cols);
         try {
             for (Row *old : storeRows()) {
                 std::vector<std::pair<int, QVariant>> changes;
-                if (!readRowAgain(rowValues(old), changes))
+                const std::vector<QVariant> src = rowValues(old);
+                if (!readRowAgain(src.data(), changes))
                     continue;
-                Row *r = newRow(int(cols.size()));
-                r->id = old->id;
-                QVariant *dst = rowValues(r);
-                const QVariant *src = rowValues(old);
-                for (size_t i = 0; i < cols.size(); ++i)
-                    dst[i] = src[i];
+                Row *r = Row::create(layout, old->id);
+                for (size_t i = 0; i < cols.size() && i < src.size(); ++i)
+                    setRowValue(r, int(i), src[i]);
                 for (auto &[col, v] : changes)
-                    dst[col] = std::move(v);
+                    setRowValue(r, col, v);
                 rows.push_back(r);
             }
         } catch (...) {
@@ -657,7 +661,7 @@ void SqlQuery::refreshRecord()
     if (!row)
         return;
     std::vector<std::pair<int, QVariant>> changes;
-    if (!readRowAgain(rowValues(row), changes))
+    if (!readRowAgain(rowValues(row).data(), changes))
         throw DatabaseError(QStringLiteral("%1: el registro ya no existe en la base de datos").arg(label()));
     updateRow(row, changes);
 }

@@ -738,3 +738,56 @@ TEST(DataSetStore, RandomChangesKeepRowsCursorsAndBookmarksConsistent)
         }
     }
 }
+
+// Posted values come back with their field type's own type and value, nulls apart from empty
+// values, in every row of a table and after editing one row among others.
+TEST(DataSetStore, StoredValuesKeepTheirTypeAndValue)
+{
+    MemTable mt;
+    mt.addField("S", FieldType::String, 20);
+    mt.addField("I", FieldType::Integer);
+    mt.addField("L", FieldType::LargeInt);
+    mt.addField("F", FieldType::Float);
+    mt.addField("B", FieldType::Boolean);
+    mt.addField("DT", FieldType::DateTime);
+    mt.addField("D", FieldType::Date);
+    mt.addField("T", FieldType::Time);
+    mt.addField("BL", FieldType::Blob);
+    mt.open();
+    const QDateTime dt(QDate(2024, 2, 29), QTime(23, 59, 59, 999));
+    mt.appendRecord({QStringLiteral("Ñu"), -2147483647 - 1, QVariant::fromValue<qlonglong>(-9223372036854775807LL), -0.0,
+                     false, dt, QDate(1, 1, 1), QTime(23, 59, 59, 999), QByteArray("\0a", 2)});
+    mt.appendRecord({QString(""), 0, QVariant::fromValue<qlonglong>(0), 0.0, true, QVariant(), QVariant(), QVariant(),
+                     QByteArray()});
+    mt.appendRecord({});
+    const int ids[] = {QMetaType::QString, QMetaType::Int, QMetaType::LongLong, QMetaType::Double, QMetaType::Bool,
+                       QMetaType::QDateTime, QMetaType::QDate, QMetaType::QTime, QMetaType::QByteArray};
+    const QVariantList first{QStringLiteral("Ñu"), int(-2147483647 - 1), QVariant::fromValue<qlonglong>(-9223372036854775807LL),
+                             -0.0, false, dt, QDate(1, 1, 1), QTime(23, 59, 59, 999), QByteArray("\0a", 2)};
+    for (int c = 0; c < 9; ++c) {
+        const QVariant v = mt.valueAt(0, *mt.fields()[c]);
+        EXPECT_EQ(v.typeId(), ids[c]) << c;
+        EXPECT_EQ(v, first[c]) << c;
+        EXPECT_TRUE(mt.valueAt(2, *mt.fields()[c]).isNull()) << c;
+    }
+    EXPECT_FALSE(mt.valueAt(1, mt.field("S")).isNull());
+    EXPECT_EQ(mt.valueAt(1, mt.field("S")).toString(), "");
+    EXPECT_TRUE(mt.valueAt(1, mt.field("DT")).isNull());
+    EXPECT_EQ(mt.valueAt(1, mt.field("B")), QVariant(true));
+
+    mt.setRecNo(2);
+    mt.edit();
+    mt.field("S").setValue(QStringLiteral("Ñu"));
+    mt.post();
+    mt.setRecNo(1);
+    mt.edit();
+    mt.field("S").setValue(QStringLiteral("otro"));
+    mt.field("DT").clear();
+    mt.field("I").setValue(7);
+    mt.post();
+    EXPECT_EQ(mt.valueAt(0, mt.field("S")).toString(), "otro");
+    EXPECT_TRUE(mt.valueAt(0, mt.field("DT")).isNull());
+    EXPECT_EQ(mt.valueAt(0, mt.field("I")), QVariant(7));
+    EXPECT_EQ(mt.valueAt(1, mt.field("S")).toString(), QStringLiteral("Ñu"));
+    EXPECT_EQ(mt.valueAt(0, mt.field("L")), QVariant::fromValue<qlonglong>(-9223372036854775807LL));
+}

@@ -36,9 +36,15 @@
 #include <QTextStream>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 namespace {
 
 constexpr int kDispositivos = 5000;
+// Sign-in time over its SQL time, one a repetition.
+std::vector<double> g_ratios;
 
 QMap<QString, QString> sandbox() { return EnvFile::sandbox(); }
 
@@ -190,6 +196,8 @@ void BM_IngresoCon5000Dispositivos(benchmark::State &state)
             state.SkipWithError("sign-in did not show the fleet");
         totalSql += sql;
         totalIngreso += ingreso;
+        if (sql > 0)
+            g_ratios.push_back(ingreso / sql);
         state.SetIterationTime(ingreso);
 
         delete w;
@@ -209,7 +217,7 @@ void BM_IngresoCon5000Dispositivos(benchmark::State &state)
     state.counters["ingreso_s"] = totalIngreso / double(state.iterations());
     state.counters["ingreso_sobre_sql"] = totalSql > 0 ? totalIngreso / totalSql : 0;
 }
-BENCHMARK(BM_IngresoCon5000Dispositivos)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IngresoCon5000Dispositivos)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -224,5 +232,12 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     if (TesviCore)
         TesviCore->detener_tareas(2000);
+    if (!g_ratios.empty()) {
+        std::sort(g_ratios.begin(), g_ratios.end());
+        std::printf("sign-in, %d devices: %.2fx SQL (median of %zu; target <= 1.5x)\n", kDispositivos,
+                    g_ratios[g_ratios.size() / 2], g_ratios.size());
+    } else {
+        std::printf("sign-in, %d devices: not measured, sandbox not running (target <= 1.5x)\n", kDispositivos);
+    }
     return 0;
 }

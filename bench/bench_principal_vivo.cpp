@@ -31,6 +31,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -39,12 +41,135 @@
 #include <mosquitto.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kDispositivos = 5000;
+
+// Window intake over mosquitto_sub's of the same burst, one a repetition; frames lost with the
+// grid attached; the broker's own word on dropped messages.
+std::vector<double> g_ratios;
+long long g_perdidasConRejilla = -1;
+bool g_brokerDescarta = false;
+
+double mediana(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Count of "Outgoing messages are being dropped" notices in the sandbox broker's log.
+int avisos_de_descarte(const QMap<QString, QString> &env)
+{
+    QFile log(env.value(QStringLiteral("SANDBOX_DIR")) + QStringLiteral("/mosquitto/mosquitto.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(log.readAll().count("being dropped"));
+}
+
+mosquitto *publicador_conectado(const QMap<QString, QString> &env)
+{
+    mosquitto *m = mosquitto_new(nullptr, true, nullptr);
+    mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_username_pw_set(m, env.value(QStringLiteral("MQTT_USER")).toUtf8().constData(),
+                              env.value(QStringLiteral("MQTT_PASSWORD")).toUtf8().constData());
+    if (mosquitto_connect(m, env.value(QStringLiteral("MQTT_HOST")).toUtf8().constData(),
+                          env.value(QStringLiteral("MQTT_PORT")).toInt(), 30)
+        != MOSQ_ERR_SUCCESS) {
+        mosquitto_destroy(m);
+        return nullptr;
+    }
+    return m;
+}
+
+void publicar(mosquitto *m, const QByteArray &topico, const std::vector<QByteArray> &cargas)
+{
+    for (const QByteArray &p : cargas) {
+        mosquitto_publish(m, nullptr, topico.constData(), int(p.size()), p.constData(), 0, false);
+        while (mosquitto_want_write(m))
+            mosquitto_loop(m, 0, 1);
+    }
+    mosquitto_disconnect(m);
+    mosquitto_loop(m, 0, 1);
+}
+
+// mosquitto_sub draining the same burst on a topic of its own: seconds from the first publish to
+// its last line (same rule as the window: the burst ends 1 s after the last frame seen), and the
+// frames it printed. The credentials go through its options file, not its command line.
+double drenar_con_mosquitto_sub(const QMap<QString, QString> &env, const QByteArray &topico,
+                                const std::vector<QByteArray> &cargas, long long &recibidas)
+{
+    recibidas = -1;
+    QTemporaryDir conf;
+    {
+        QFile f(conf.filePath(QStringLiteral("mosquitto_sub")));
+        if (!f.open(QIODevice::WriteOnly))
+            return 0;
+        QTextStream o(&f);
+        o << "-h " << env.value(QStringLiteral("MQTT_HOST")) << "\n-p " << env.value(QStringLiteral("MQTT_PORT"))
+          << "\n-u " << env.value(QStringLiteral("MQTT_USER")) << "\n-P " << env.value(QStringLiteral("MQTT_PASSWORD"))
+          << "\n";
+    }
+    QProcess sub;
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.insert(QStringLiteral("XDG_CONFIG_HOME"), conf.path());
+    sub.setProcessEnvironment(pe);
+    sub.start(QStringLiteral("mosquitto_sub"),
+              {QStringLiteral("-V"), QStringLiteral("mqttv5"), QStringLiteral("-q"), QStringLiteral("0"),
+               QStringLiteral("-t"), QString::fromUtf8(topico), QStringLiteral("-C"),
+               QString::number(cargas.size() + 1)});
+    if (!sub.waitForStarted(5000))
+        return 0;
+    // Subscribed once a probe comes back.
+    mosquitto *m = publicador_conectado(env);
+    if (!m) {
+        sub.kill();
+        sub.waitForFinished(2000);
+        return 0;
+    }
+    QByteArray salida;
+    QElapsedTimer espera;
+    espera.start();
+    while (!salida.contains("sonda\n") && espera.elapsed() < 5000) {
+        mosquitto_publish(m, nullptr, topico.constData(), 5, "sonda", 0, false);
+        while (mosquitto_want_write(m))
+            mosquitto_loop(m, 0, 1);
+        if (sub.waitForReadyRead(100))
+            salida += sub.readAllStandardOutput();
+    }
+    salida.clear();
+    QElapsedTimer reloj;
+    reloj.start();
+    std::thread hilo([&] { publicar(m, topico, cargas); });
+    qint64 ultima = 0;
+    long long lineas = 0;
+    while (reloj.elapsed() - ultima < 1000) {
+        const bool fin = sub.state() == QProcess::NotRunning || sub.waitForFinished(0);
+        if (sub.waitForReadyRead(20) || fin) {
+            const QByteArray trozo = sub.readAllStandardOutput();
+            if (!trozo.isEmpty()) {
+                lineas += trozo.count('\n');
+                ultima = reloj.elapsed();
+            }
+        }
+        if (fin && sub.bytesAvailable() == 0)
+            break;
+    }
+    hilo.join();
+    mosquitto_destroy(m);
+    if (sub.state() != QProcess::NotRunning) {
+        sub.kill();
+        sub.waitForFinished(2000);
+    }
+    lineas += sub.readAllStandardOutput().count('\n');
+    recibidas = lineas;
+    return double(ultima) / 1000.0;
+}
 
 QMap<QString, QString> sandbox() { return EnvFile::sandbox(); }
 
@@ -269,29 +394,16 @@ void BM_RafagaDesdeElBroker(benchmark::State &state)
                 t = t.addSecs(1);
         }
         t = t.addSecs(1);
-        mosquitto *m = mosquitto_new(nullptr, true, nullptr);
-        mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-        mosquitto_username_pw_set(m, v.env.value(QStringLiteral("MQTT_USER")).toUtf8().constData(),
-                                  v.env.value(QStringLiteral("MQTT_PASSWORD")).toUtf8().constData());
-        if (mosquitto_connect(m, v.env.value(QStringLiteral("MQTT_HOST")).toUtf8().constData(),
-                              v.env.value(QStringLiteral("MQTT_PORT")).toInt(), 30)
-            != MOSQ_ERR_SUCCESS) {
-            mosquitto_destroy(m);
+        mosquitto *m = publicador_conectado(v.env);
+        if (!m) {
             state.SkipWithError("publisher cannot connect");
             return;
         }
+        const int avisosAntes = avisos_de_descarte(v.env);
         const int antes = v.w->tramas_atendidas;
         QElapsedTimer reloj;
         reloj.start();
-        std::thread publicador([&] {
-            for (const QByteArray &p : cargas) {
-                mosquitto_publish(m, nullptr, topico.constData(), int(p.size()), p.constData(), 0, false);
-                while (mosquitto_want_write(m))
-                    mosquitto_loop(m, 0, 1);
-            }
-            mosquitto_disconnect(m);
-            mosquitto_loop(m, 0, 1);
-        });
+        std::thread publicador([&] { publicar(m, topico, cargas); });
         qint64 ultima = 0;
         int vistas = antes;
         while (v.w->tramas_atendidas - antes < kRafaga && reloj.elapsed() - ultima < 1000) {
@@ -304,9 +416,25 @@ void BM_RafagaDesdeElBroker(benchmark::State &state)
         publicador.join();
         mosquitto_destroy(m);
         segundos += double(ultima) / 1000.0;
-        total += v.w->tramas_atendidas - antes;
+        const int atendidas = v.w->tramas_atendidas - antes;
+        total += atendidas;
         state.SetIterationTime(double(ultima) / 1000.0);
+        // The broker's log tells when it dropped what a subscriber could not take.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (avisos_de_descarte(v.env) > avisosAntes)
+            g_brokerDescarta = true;
+        if (!conRejilla && ultima > 0) {
+            state.PauseTiming();
+            long long recibidas = 0;
+            const double sub = drenar_con_mosquitto_sub(v.env, topico + "/mosquitto_sub", cargas, recibidas);
+            if (sub > 0 && recibidas > 0)
+                g_ratios.push_back((double(atendidas) / (double(ultima) / 1000.0)) / (double(recibidas) / sub));
+            state.counters["sub_frames_per_s"] = sub > 0 ? double(recibidas) / sub : 0;
+            state.ResumeTiming();
+        }
     }
+    if (conRejilla)
+        g_perdidasConRejilla = state.iterations() * kRafaga - total;
     if (!conRejilla)
         v.w->gr_dispositivos->setModel(v.w->modelo_dispositivos);
     state.counters["frames_per_s"] = segundos > 0 ? double(total) / segundos : 0;
@@ -316,7 +444,7 @@ BENCHMARK(BM_RafagaDesdeElBroker)
     ->Args({1, 2000})
     ->Args({0, 50000})
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -334,5 +462,12 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     g_ventana.reset();
     mosquitto_lib_cleanup();
+    if (!g_ratios.empty() && g_perdidasConRejilla >= 0)
+        std::printf("live burst: 2000 frames with the grid attached, %lld lost (target 0); 50000 frames, window intake "
+                    "%.2fx mosquitto_sub (median of %zu; target >= 0.9x)%s\n",
+                    g_perdidasConRejilla, mediana(g_ratios), g_ratios.size(),
+                    g_brokerDescarta ? "; the broker logged dropped messages" : "");
+    else
+        std::printf("live burst: not measured, sandbox with demo data not running (targets 0 lost, >= 0.9x mosquitto_sub)\n");
     return 0;
 }

@@ -14,6 +14,11 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
 namespace {
 
 constexpr int kRows = 1000000;
@@ -57,9 +62,70 @@ Connection *history()
     return conn;
 }
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+// Heap in use, large blocks the allocator maps on their own included.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
 
 double g_bareSeconds = 0;
+double g_mineSeconds = 0;
+double g_bareBytes = 0;
+double g_mineBytes = 0;
+
+// This thread's processor time: the machine is shared, and the dataset work runs on one thread.
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+std::vector<double> g_pairRatios;
+
+// One pass of the bare query: every value of every row read once.
+int bareWalk(Connection *c)
+{
+    QSqlQuery q(c->database());
+    q.setForwardOnly(true);
+    q.prepare(QString::fromLatin1(kSql).arg("?"));
+    q.addBindValue(QStringLiteral("BENCH1"));
+    q.exec();
+    const int cols = q.record().count();
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < cols; ++i)
+            benchmark::DoNotOptimize(q.value(i));
+        ++rows;
+    }
+    return rows;
+}
+
+// One pass of the dataset: opened, then every value of every row read once.
+int datasetWalk(Connection *c)
+{
+    SqlQuery q(c);
+    q.setSql(QString::fromLatin1(kSql).arg(":id"));
+    q.param("id").setValue(QStringLiteral("BENCH1"));
+    q.open();
+    const QList<Field *> fields = q.fields();
+    int rows = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        for (Field *f : fields)
+            benchmark::DoNotOptimize(f->value());
+        ++rows;
+    }
+    return rows;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 void BM_BareQSqlQuery(benchmark::State &state)
 {
@@ -69,7 +135,7 @@ void BM_BareQSqlQuery(benchmark::State &state)
         return;
     }
     c->open();
-    double total = 0;
+    std::vector<double> times;
     size_t bytes = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -89,9 +155,10 @@ void BM_BareQSqlQuery(benchmark::State &state)
         }
         if (rows != kRows)
             state.SkipWithError("unexpected row count");
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    g_bareSeconds = total / double(state.iterations());
+    g_bareSeconds = median(times);
+    g_bareBytes = double(bytes) / kRows;
     state.counters["rows"] = kRows;
     state.counters["result_bytes_per_row"] = double(bytes) / kRows;
 }
@@ -103,7 +170,7 @@ void BM_SqlQueryOpenWalk(benchmark::State &state)
         state.SkipWithError("sandbox not running (ZRZ_SANDBOX_ENV)");
         return;
     }
-    double total = 0;
+    std::vector<double> times;
     size_t bytes = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -122,13 +189,44 @@ void BM_SqlQueryOpenWalk(benchmark::State &state)
         }
         if (rows != kRows)
             state.SkipWithError("unexpected row count");
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    const double mine = total / double(state.iterations());
+    const double mine = median(times);
+    g_mineSeconds = mine;
+    g_mineBytes = double(bytes) / kRows;
     state.counters["rows"] = kRows;
     state.counters["bytes_per_row"] = double(bytes) / kRows;
     if (g_bareSeconds > 0)
         state.counters["vs_bare"] = mine / g_bareSeconds;
+}
+
+// The two passes back to back, in alternating order, timed by this thread's processor time (the
+// server's share is the same for both): the median of their ratios.
+void BM_OpenWalkAgainstBare(benchmark::State &state)
+{
+    Connection *c = history();
+    if (!c) {
+        state.SkipWithError("sandbox not running (ZRZ_SANDBOX_ENV)");
+        return;
+    }
+    c->open();
+    bareWalk(c); // warms the server's caches
+    int k = 0;
+    for (auto _ : state) {
+        double bare = 0, mine = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool bareTurn = (turn == 0) == (k % 2 == 0);
+            const double t0 = threadSeconds();
+            const int rows = bareTurn ? bareWalk(c) : datasetWalk(c);
+            (bareTurn ? bare : mine) = threadSeconds() - t0;
+            if (rows != kRows)
+                state.SkipWithError("unexpected row count");
+        }
+        ++k;
+        if (bare > 0)
+            g_pairRatios.push_back(mine / bare);
+    }
+    state.counters["vs_bare"] = median(g_pairRatios);
 }
 
 // A memory table shaped like the live device rows.
@@ -232,8 +330,9 @@ void BM_MemTableInsertMiddlePost(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_BareQSqlQuery)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SqlQueryOpenWalk)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareQSqlQuery)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqlQueryOpenWalk)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenWalkAgainstBare)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemTableWalk)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemTableLocateByKey)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemTableEditPost)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
@@ -251,5 +350,12 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_bareBytes > 0 && !g_pairRatios.empty())
+        std::printf("history dataset, %d rows: memory %.2fx the bare result (%.0f vs %.0f bytes a row; target <= 2x), "
+                    "open-and-walk %.2fx bare (median of %zu pairs, processor time; target <= 1.2x)\n",
+                    kRows, g_mineBytes / g_bareBytes, g_mineBytes, g_bareBytes, median(g_pairRatios), g_pairRatios.size());
+    else
+        std::printf("history dataset, %d rows: not measured, sandbox not running (targets <= 2x memory, <= 1.2x time)\n",
+                    kRows);
     return 0;
 }

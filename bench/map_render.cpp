@@ -6,7 +6,12 @@
 #include <QApplication>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
 #include <random>
+#include <vector>
 
 namespace {
 constexpr QSize kSize(1280, 800);
@@ -18,16 +23,34 @@ void prepare(MapView &map)
     map.setCenter(-12.05, -77.04, 12);
 }
 
-void frame(benchmark::State &state, MapView &map)
+// This thread's processor time: the machine is shared, and a frame is drawn on one thread.
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Median processor time of a frame of each marker run, by (labels shown, marker count).
+std::map<std::pair<bool, long>, double> g_median;
+
+double frame(benchmark::State &state, MapView &map)
 {
     QImage img(kSize, QImage::Format_ARGB32_Premultiplied);
     map.renderImage(); // first frame: pictures and label texts are prepared once
+    std::vector<double> times;
     for (auto _ : state) {
+        const double t0 = threadSeconds();
         QPainter p(&img);
         map.render(p, map.viewport());
         p.end();
         benchmark::DoNotOptimize(img.constBits());
+        times.push_back(threadSeconds() - t0);
     }
+    if (times.empty())
+        return 0;
+    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+    return times[times.size() / 2];
 }
 
 void markers(benchmark::State &state, bool withLabels)
@@ -52,7 +75,7 @@ void markers(benchmark::State &state, bool withLabels)
         m->setPropertyText(QStringLiteral("titulo"), QStringLiteral("ABC-%1").arg(i, 4, 10, QLatin1Char('0')));
     }
     g->endUpdate();
-    frame(state, map);
+    g_median[{withLabels, long(state.range(0))}] = frame(state, map);
 }
 
 void BM_LabelledMarkers(benchmark::State &state)
@@ -121,5 +144,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const auto with = g_median.find({true, 5000L});
+    const auto without = g_median.find({false, 5000L});
+    if (with != g_median.end() && without != g_median.end() && without->second > 0)
+        std::printf("map frame, 5000 markers labelled / unlabelled: %.2fx (%.2f ms / %.2f ms, median processor time; target <= 1.5x)\n",
+                    with->second / without->second, with->second * 1e3, without->second * 1e3);
+    else
+        std::printf("map frame, 5000 markers labelled / unlabelled: not measured (target <= 1.5x)\n");
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 const QColor kBackground(0xE9, 0xE6, 0xE0);
@@ -84,6 +87,7 @@ public:
     {
         drawBackground();
         drawTiles();
+        prepareLabels();
         drawShapes();
         drawLabels();
         drawHandles();
@@ -218,9 +222,15 @@ private:
                 m->refreshPicture();
                 // Whole pixels keep the picture on the raster engine's plain copy path.
                 const QPointF tl = px + m->m_anchor;
-                m_p.drawImage(QPoint(int(std::lround(tl.x())), int(std::lround(tl.y()))), m->m_picture);
-                if (m->group()->labels().visible)
-                    m_labels.append(m);
+                const QPoint at(int(std::lround(tl.x())), int(std::lround(tl.y())));
+                // Rows of the picture wholly under the labels drawn over it would not be seen.
+                if (m_cover.empty() || m->m_picture.devicePixelRatio() != 1.0) {
+                    m_p.drawImage(at, m->m_picture);
+                } else {
+                    const QRect part = uncoveredRows(QRect(at, m->m_picture.size()));
+                    if (!part.isEmpty())
+                        m_p.drawImage(part.topLeft(), m->m_picture, part.translated(-at));
+                }
                 break;
             }
             case MapShape::Kind::Polyline:
@@ -339,20 +349,36 @@ private:
         p.drawText(QPointF(box.left() + 4, box.top() + 2 + fm.ascent()), text);
     }
 
-    void drawLabels()
+    // The labels of the markers in view, in drawing order, with their pictures made or remade
+    // when their text, colour or style changed. On screen, labels wholly hidden under the ones
+    // drawn after them are left out, and the coverage they leave tells which marker pictures
+    // are hidden under them: the frame shows the same pixels with less drawing.
+    void prepareLabels()
     {
+        const QRectF cull = m_rect.adjusted(-64, -64, 64, 64);
+        for (MapShape *s : m_map.drawOrder()) {
+            if (s->kind() != MapShape::Kind::Marker || !s->isShown())
+                continue;
+            auto *m = static_cast<MapMarker *>(s);
+            if (!m->group()->labels().visible || !cull.contains(pixel(m->m_unit)))
+                continue;
+            m_labels.append({m, {}, {}, false});
+        }
         if (m_labels.isEmpty())
             return;
-        const QFont font = labelFont(m_map.font());
-        const QFontMetricsF fm(font);
-        m_p.setFont(font);
-        m_p.setRenderHint(QPainter::Antialiasing, true);
-        // On screen each label is a picture drawn once; scaled output (printing) draws them anew.
-        const bool sprites = m_p.transform().isIdentity();
-        for (MapMarker *m : std::as_const(m_labels)) {
+        m_labelFont = labelFont(m_map.font());
+        const QFontMetricsF fm(m_labelFont);
+        m_sprites = m_p.transform().isIdentity();
+        const QPaintDevice *device = m_p.device();
+        const bool cull_hidden = m_sprites && device && device->devicePixelRatio() == 1.0 && m_p.opacity() == 1.0
+                                 && m_p.compositionMode() == QPainter::CompositionMode_SourceOver;
+        for (Label &l : m_labels) {
+            MapMarker *m = l.marker;
             const MarkerLabels &opt = m->group()->labels();
-            if (m_view.zoom() < opt.minZoom)
+            if (m_view.zoom() < opt.minZoom) {
+                l.hidden = true;
                 continue;
+            }
             if (m->m_labelDirty) {
                 m->m_labelDirty = false;
                 const QString text = m->labelText();
@@ -361,8 +387,10 @@ private:
                     m->m_labelSprite = QImage();
                 }
             }
-            if (m->m_labelSource.isEmpty())
+            if (m->m_labelSource.isEmpty()) {
+                l.hidden = true;
                 continue;
+            }
             if (m->m_labelSprite.isNull() || m->m_labelColor != m->color() || m->m_labelStyle != int(opt.style)) {
                 const QSizeF ts(fm.horizontalAdvance(m->m_labelSource), fm.height());
                 const QSizeF boxSize(ts.width() + 8, ts.height() + 4);
@@ -371,7 +399,7 @@ private:
                 sprite.fill(Qt::transparent);
                 QPainter sp(&sprite);
                 sp.setRenderHint(QPainter::Antialiasing, true);
-                sp.setFont(font);
+                sp.setFont(m_labelFont);
                 paintLabel(sp, QRectF(QPointF(0.5, 0.5), boxSize), m->m_labelSource, MapColor::fromBgr(m->color()),
                            opt.style, fm);
                 sp.end();
@@ -380,16 +408,127 @@ private:
                 m->m_labelColor = m->color();
                 m->m_labelStyle = int(opt.style);
             }
+            m->refreshPicture();
             const QPointF px = pixel(m->m_unit);
             const double top = px.y() + (opt.margin > 0 ? opt.margin : m->m_anchor.y() + m->m_picture.height() + 2);
-            const QRectF box(px.x() - m->m_labelBox.width() / 2, top, m->m_labelBox.width(), m->m_labelBox.height());
-            if (!m_rect.intersects(box.adjusted(-1, -1, 1, 1)))
+            l.box = QRectF(px.x() - m->m_labelBox.width() / 2, top, m->m_labelBox.width(), m->m_labelBox.height());
+            if (!m_rect.intersects(l.box.adjusted(-1, -1, 1, 1)))
+                l.hidden = true;
+        }
+        if (!cull_hidden)
+            return;
+        const int w = int(m_rect.width());
+        const int h = int(m_rect.height());
+        if (w <= 0 || h <= 0)
+            return;
+        m_cover.assign(size_t(w) * size_t(h), 0);
+        m_coverWidth = w;
+        m_coverHeight = h;
+        for (qsizetype i = m_labels.size() - 1; i >= 0; --i) {
+            Label &l = m_labels[i];
+            if (l.hidden)
                 continue;
-            if (!sprites) {
-                paintLabel(m_p, box, m->m_labelSource, MapColor::fromBgr(m->color()), opt.style, fm);
+            const QImage &sprite = l.marker->m_labelSprite;
+            const QPoint at = spriteAt(l.box);
+            l.part = uncoveredRows(QRect(at, sprite.size()));
+            if (l.part.isEmpty()) {
+                l.hidden = true;
                 continue;
             }
-            m_p.drawImage(QPoint(int(std::lround(box.left() - 0.5)), int(std::lround(box.top() - 0.5))), m->m_labelSprite);
+            const std::vector<std::pair<int, int>> &spans = opaqueSpans(sprite);
+            for (int y = 0; y < int(spans.size()); ++y)
+                cover(at.y() + y, at.x() + spans[size_t(y)].first, at.x() + spans[size_t(y)].second);
+        }
+    }
+
+    static QPoint spriteAt(const QRectF &box)
+    {
+        return QPoint(int(std::lround(box.left() - 0.5)), int(std::lround(box.top() - 0.5)));
+    }
+
+    // The run of fully opaque pixels of each row of a label picture ([first, last) from its
+    // left; empty when none), found once for each picture.
+    static const std::vector<std::pair<int, int>> &opaqueSpans(const QImage &sprite)
+    {
+        thread_local QHash<qint64, std::vector<std::pair<int, int>>> known;
+        const auto it = known.constFind(sprite.cacheKey());
+        if (it != known.constEnd())
+            return *it;
+        if (known.size() > 100000)
+            known.clear();
+        std::vector<std::pair<int, int>> spans(size_t(sprite.height()), {0, 0});
+        for (int y = 0; y < sprite.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(sprite.constScanLine(y));
+            int x = 0;
+            while (x < sprite.width() && qAlpha(line[x]) != 255)
+                ++x;
+            int end = x;
+            while (end < sprite.width() && qAlpha(line[end]) == 255)
+                ++end;
+            spans[size_t(y)] = {x, end};
+        }
+        return *known.insert(sprite.cacheKey(), std::move(spans));
+    }
+
+    // The rows of `r` from the first to the last one with a pixel inside the frame that is not
+    // under the labels' opaque pixels (empty when there is none); rows outside the frame are
+    // left to the painter.
+    QRect uncoveredRows(const QRect &r) const
+    {
+        const int x0 = std::max(0, r.left());
+        const int x1 = std::min(m_coverWidth, r.left() + r.width());
+        const int y0 = std::max(0, r.top());
+        const int y1 = std::min(m_coverHeight, r.top() + r.height());
+        if (x0 >= x1 || y0 >= y1)
+            return r;
+        auto open = [&](int y) {
+            return std::memchr(m_cover.data() + size_t(y) * size_t(m_coverWidth) + size_t(x0), 0, size_t(x1 - x0))
+                   != nullptr;
+        };
+        int first = y0;
+        while (first < y1 && !open(first))
+            ++first;
+        if (first == y1)
+            return {};
+        int last = y1 - 1;
+        while (last > first && !open(last))
+            --last;
+        const int top = first == y0 ? r.top() : first;
+        const int bottom = last == y1 - 1 ? r.top() + r.height() - 1 : last;
+        return QRect(QPoint(r.left(), top), QPoint(r.left() + r.width() - 1, bottom));
+    }
+
+    void cover(int y, int x0, int x1)
+    {
+        if (y < 0 || y >= m_coverHeight)
+            return;
+        x0 = std::max(0, x0);
+        x1 = std::min(m_coverWidth, x1);
+        if (x0 < x1)
+            std::memset(m_cover.data() + size_t(y) * size_t(m_coverWidth) + size_t(x0), 1, size_t(x1 - x0));
+    }
+
+    void drawLabels()
+    {
+        if (m_labels.isEmpty())
+            return;
+        const QFontMetricsF fm(m_labelFont);
+        m_p.setFont(m_labelFont);
+        m_p.setRenderHint(QPainter::Antialiasing, true);
+        // On screen each label is a picture drawn once; scaled output (printing) draws them anew.
+        for (const Label &l : std::as_const(m_labels)) {
+            if (l.hidden)
+                continue;
+            MapMarker *m = l.marker;
+            if (!m_sprites) {
+                paintLabel(m_p, l.box, m->m_labelSource, MapColor::fromBgr(m->color()), m->group()->labels().style, fm);
+                continue;
+            }
+            const QPoint at = spriteAt(l.box);
+            if (l.part.isValid())
+                m_p.drawImage(l.part.topLeft(), m->m_labelSprite, l.part.translated(-at));
+            else
+                m_p.drawImage(at, m->m_labelSprite);
         }
     }
 
@@ -432,7 +571,19 @@ private:
     double m_ws;
     QPointF m_origin;
     QRectF m_rect;
-    QList<MapMarker *> m_labels;
+    struct Label {
+        MapMarker *marker;
+        QRectF box;
+        QRect part;  // the rows of its picture to draw (invalid: all of it)
+        bool hidden;
+    };
+    QList<Label> m_labels;
+    QFont m_labelFont;
+    bool m_sprites = true;
+    // One byte a pixel of the frame: set under a label's opaque pixels (empty: no culling).
+    std::vector<unsigned char> m_cover;
+    int m_coverWidth = 0;
+    int m_coverHeight = 0;
     QList<TileService::Request> m_wanted;
 };
 

@@ -311,3 +311,65 @@ TEST(MapTileSources, ZoomLimitsFollowTheServer)
     map.setTileSource(TileSources::mainMap()[4]);
     EXPECT_TRUE(map.trafficLayer());
 }
+
+// Labels drawn over other labels and over marker pictures: whatever part of them stays
+// uncovered still shows, and a picture or label wholly covered leaves the frame as it would be
+// without it.
+TEST_F(Render, OverlappingLabelsShowTheirUncoveredParts)
+{
+    MarkerLabels labels = map.shapes()->labels();
+    labels.visible = true;
+    map.shapes()->setLabels(labels);
+    const double step = 360.0 / map.viewport().worldSize();  // degrees a pixel near the equator
+    auto add = [&](double dx, double dy, quint32 colour, const QString &text) {
+        MapMarker *m = map.shapes()->addMarker(-dy * step, dx * step);
+        m->setColor(colour);
+        m->setPropertyText(QStringLiteral("titulo"), text);
+        return m;
+    };
+    // A first label, and a second drawn 8 px right and 5 px lower over most of it.
+    add(0, 0, 0x0000FF, QStringLiteral("AAAAAAA"));
+    const QImage one = map.renderImage();
+    MapMarker *second = add(8, 5, 0x0000FF, QStringLiteral("BBBBBBB"));
+    const QImage two = map.renderImage();
+    const QPointF p = at(0, 0);
+    // The first label's left strip and top rows are not under the second one.
+    int left = -1;
+    for (int x = int(p.x()) - 60; x < int(p.x()); ++x)
+        if (one.pixelColor(x, int(p.y()) + 12) == Qt::white) {
+            left = x;
+            break;
+        }
+    ASSERT_GE(left, 0);
+    EXPECT_EQ(two.pixelColor(left + 2, int(p.y()) + 12), Qt::white);
+    EXPECT_EQ(two.pixelColor(left + 2, int(p.y()) + 12), one.pixelColor(left + 2, int(p.y()) + 12));
+    // Wide labels in rows 16 px apart make one band drawn after every picture.
+    map.shapes()->clearMarkers();
+    for (int row = 0; row < 4; ++row)
+        add(0, -60 + row * 16, 0x00FF00, QStringLiteral("WWWWWWWWWWWWWWWWWWWW"));
+    const QImage band = map.renderImage();
+    // A picture inside the band is not seen: the frame is the one without it.
+    add(0, -20, 0x0000FF, QString());
+    EXPECT_EQ(map.renderImage(), band);
+    // One reaching below the band shows its lower part there, and only there.
+    MapMarker *low = add(0, 20, 0x0000FF, QString());
+    const QImage poking = map.renderImage();
+    const int x = int(p.x());
+    int bottom = int(p.y());
+    while (bottom < band.height() - 1 && band.pixelColor(x, bottom + 1) != empty.pixelColor(x, bottom + 1))
+        ++bottom;  // last row of the band
+    // Above the band's soft lower edge the frame is the band's.
+    bool sameOver = true;
+    for (int y = 0; y < bottom; ++y)
+        for (int c = 0; c < band.width(); ++c)
+            sameOver = sameOver && poking.pixelColor(c, y) == band.pixelColor(c, y);
+    EXPECT_TRUE(sameOver);
+    bool redBelow = false;
+    for (int y = bottom + 1; y < band.height(); ++y) {
+        const QColor c = poking.pixelColor(x, y);
+        redBelow = redBelow || (c.red() > 200 && c.green() < 60 && c.blue() < 60);
+    }
+    EXPECT_TRUE(redBelow);
+    map.shapes()->remove(low);
+    EXPECT_EQ(map.renderImage(), band);
+}

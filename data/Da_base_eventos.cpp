@@ -6,15 +6,23 @@
 #include "base/Errors.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
+#include "dataset/FieldCache.h"
 #include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
 
+#include <unordered_map>
 #include <utility>
 
 namespace {
-QString texto(DataSet &ds, const char *campo) { return ds.field(QString::fromLatin1(campo)).asString(); }
-double numero(DataSet &ds, const char *campo) { return ds.field(QString::fromLatin1(campo)).asFloat(); }
-void poner(DataSet &ds, const char *campo, const QVariant &valor) { ds.field(QString::fromLatin1(campo)).setValue(valor); }
+// The live rows' events run for every frame and every painted row: fields are found by name once.
+Field &campo_de(DataSet &ds, const char *campo)
+{
+    static std::unordered_map<const DataSet *, FieldCache> cache;
+    return cache[&ds].field(ds, campo);
+}
+QString texto(DataSet &ds, const char *campo) { return campo_de(ds, campo).asString(); }
+double numero(DataSet &ds, const char *campo) { return campo_de(ds, campo).asFloat(); }
+void poner(DataSet &ds, const char *campo, const QVariant &valor) { campo_de(ds, campo).setValue(valor); }
 } // namespace
 
 void TDat_base::enlazar_eventos()
@@ -59,9 +67,9 @@ void TDat_base::VT_registroBeforePost(DataSet &ds)
     // The flag belongs to the one post of the frame that set it.
     const bool espera = std::exchange(espera_agotada, false);
     try {
-        const int color = ReglasBase::color_registro(espera, ds.field(QStringLiteral("GPS")).asBoolean(),
+        const int color = ReglasBase::color_registro(espera, campo_de(ds, "GPS").asBoolean(),
                                                      numero(ds, "U_LAT"), numero(ds, "U_LON"), texto(ds, "U_ESTADO"),
-                                                     ds.field(QStringLiteral("TIPO")).asInteger());
+                                                     campo_de(ds, "TIPO").asInteger());
         poner(ds, "ENCENDIDO", color);
         if (ReglasBase::actualiza_filtro(espera))
             poner(ds, "FILTRO", texto(ds, "DISPOSITIVO") + texto(ds, "GRUPO"));
@@ -94,22 +102,25 @@ QStringList TDat_base::llenar_registro_dispositivo()
     QStringList vacios;
     DataSet &o = *Q_dispositivos;
     DataSet &d = *VT_registro;
+    // Called for every device of a fleet: each field is found by its name once.
+    static FieldCache origen, destino;
+    auto texto = [&](DataSet &, const char *campo) { return origen.field(o, campo).asString(); };
     const QString id = texto(o, "ID").trimmed();
     // One value that cannot be read or stored leaves that field empty and the rest of the row.
     auto copiar = [&](const char *campo, const std::function<QVariant()> &valor) {
         try {
-            d.field(QString::fromLatin1(campo)).setValue(valor());
+            destino.field(d, campo).setValue(valor());
         } catch (const std::exception &e) {
             vacios << QString::fromLatin1(campo);
             if (TesviCore)
                 TesviCore->registrar_error(QStringLiteral("llenar_registro_dispositivo %1 %2").arg(id, QLatin1String(campo)), e);
             try {
-                d.field(QString::fromLatin1(campo)).clear();
+                destino.field(d, campo).clear();
             } catch (const std::exception &) {
             }
         }
     };
-    auto columna = [&](const char *nombre) { return [&o, nombre] { return o.field(QString::fromLatin1(nombre)).value(); }; };
+    auto columna = [&](const char *nombre) { return [&o, nombre] { return origen.field(o, nombre).value(); }; };
 
     copiar("CODIGO", columna("CODIGO"));
     copiar("GPS", columna("GPS"));
@@ -130,7 +141,7 @@ QStringList TDat_base::llenar_registro_dispositivo()
         return QVariant(nombre);
     });
     copiar("DORMIDO", columna("DORMIDO"));
-    copiar("PLAN", [&] { return QVariant(QString::number(o.field(QStringLiteral("TIPO_PLAN")).asLargeInt())); });
+    copiar("PLAN", [&] { return QVariant(QString::number(origen.field(o, "TIPO_PLAN").asLargeInt())); });
     copiar("CONDUCTOR", columna("CONDUCTOR"));
     copiar("U_LAT", columna("ULAT"));
     copiar("U_LON", columna("ULON"));
@@ -175,7 +186,7 @@ QStringList TDat_base::llenar_registro_dispositivo()
     int color = 0x00FF00;
     try {
         if (Q_grupos->active()) {
-            const QVariant g = Q_grupos->lookup(QStringLiteral("codigo"), o.field(QStringLiteral("GRUPO")).value(),
+            const QVariant g = Q_grupos->lookup(QStringLiteral("codigo"), origen.field(o, "GRUPO").value(),
                                                 QStringLiteral("grupo;color"));
             if (!g.isNull()) {
                 const QVariantList v = g.toList();

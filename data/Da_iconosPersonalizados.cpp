@@ -77,6 +77,7 @@ QString TDat_iconosPersonalizados::archivo_icono(int cod_usuario, const QString 
 
 void TDat_iconosPersonalizados::cargar_iconos_personalizados(int cod_usuario)
 {
+    m_vistos.clear();
     const QList<TGrupoIcono> filas = leer_grupos ? leer_grupos(cod_usuario) : QList<TGrupoIcono>();
     const QString dir = carpeta();
     if (!QDir().mkpath(dir))
@@ -101,20 +102,42 @@ void TDat_iconosPersonalizados::cargar_iconos_personalizados(int cod_usuario)
     }
 }
 
+TDat_iconosPersonalizados::Visto TDat_iconosPersonalizados::mirar(int cod_usuario, const QString &grupo) const
+{
+    Visto v;
+    v.archivo = archivo_icono(cod_usuario, grupo);
+    const QFileInfo info(v.archivo);
+    v.existe = info.exists();
+    if (v.existe) {
+        v.modified = info.lastModified();
+        v.size = info.size();
+    }
+    return v;
+}
+
 bool TDat_iconosPersonalizados::icono(int cod_usuario, const QString &grupo)
 {
-    const QString archivo = archivo_icono(cod_usuario, grupo);
-    const QFileInfo info(archivo);
-    if (!info.exists()) {
+    Visto v;
+    if (m_lotes > 0) {
+        const QPair<int, QString> clave(cod_usuario, grupo);
+        auto seen = m_vistos.constFind(clave);
+        if (seen == m_vistos.constEnd())
+            seen = m_vistos.insert(clave, mirar(cod_usuario, grupo));
+        v = *seen;
+    } else {
+        v = mirar(cod_usuario, grupo);
+    }
+    const QString &archivo = v.archivo;
+    if (!v.existe) {
         m_cache.remove(archivo);
         return false;
     }
     auto it = m_cache.find(archivo);
-    if (it == m_cache.end() || it->modified != info.lastModified() || it->size != info.size()) {
+    if (it == m_cache.end() || it->modified != v.modified || it->size != v.size) {
         Cached c;
         c.image = QImage(archivo, "PNG");
-        c.modified = info.lastModified();
-        c.size = info.size();
+        c.modified = v.modified;
+        c.size = v.size;
         it = m_cache.insert(archivo, c);
     }
     I_ACTUAL = it->image;
@@ -126,6 +149,7 @@ bool TDat_iconosPersonalizados::eliminarIcono(int cod_usuario, const QString &gr
 {
     const QString archivo = archivo_icono(cod_usuario, grupo);
     m_cache.remove(archivo);
+    m_vistos.clear();
     if (!QFileInfo::exists(archivo))
         return false;
     return QFile::remove(archivo);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -51,7 +52,36 @@ public:
     QImage I_ACTUAL;
     QString L_A;
 
+    // While a batch is open (a whole fleet read in one go), each group's icon file is looked at
+    // on disk once; the batch ends with its last guard. Writing or deleting icons forgets what
+    // was seen.
+    class Lote {
+    public:
+        explicit Lote(TDat_iconosPersonalizados *d) : m_d(d)
+        {
+            if (m_d)
+                ++m_d->m_lotes;
+        }
+        ~Lote()
+        {
+            if (m_d && --m_d->m_lotes == 0)
+                m_d->m_vistos.clear();
+        }
+        Lote(const Lote &) = delete;
+        Lote &operator=(const Lote &) = delete;
+
+    private:
+        TDat_iconosPersonalizados *m_d;
+    };
+
 private:
+    struct Visto {
+        QString archivo;
+        bool existe = false;
+        QDateTime modified;
+        qint64 size = -1;
+    };
+    Visto mirar(int cod_usuario, const QString &grupo) const;
     struct Cached {
         QImage image;
         QDateTime modified;
@@ -61,6 +91,8 @@ private:
 
     QString m_carpetaBase;
     QHash<QString, Cached> m_cache;
+    int m_lotes = 0;
+    QHash<QPair<int, QString>, Visto> m_vistos;
 };
 
 extern TDat_iconosPersonalizados *Dat_iconosPersonalizados;

@@ -210,6 +210,7 @@ void TFor_principal::cargar_dispositivos()
     Dat_base->VT_dispositivos->disableControls();
     r.disableControls();
     QHash<QString, QByteArray> pngs;
+    const TDat_iconosPersonalizados::Lote lote(Dat_iconosPersonalizados);
     try {
         r.emptyTable();
         for (q.first(); !q.eof(); q.next()) {

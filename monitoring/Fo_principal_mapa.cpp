@@ -12,6 +12,7 @@
 #include "dTesviCore.h"
 #include "dataset/SqlQuery.h"
 #include "base/Numbers.h"
+#include "dataset/FieldCache.h"
 #include "dataset/MemTable.h"
 #include "map/MapGeometry.h"
 #include "map/MapShapes.h"
@@ -128,15 +129,21 @@ void TFor_principal::construir_mapa()
     connect(BTN_centrarpi, &QPushButton::clicked, this, &TFor_principal::BTN_centrarpiClick);
 }
 
+namespace {
+// Read for every device of the fleet and every live frame: fields found by name once.
+FieldCache campos;
+FieldCache campos_usuario;
+} // namespace
+
 QString TFor_principal::etiqueta_dispositivo() const
 {
     DataSet &r = *Dat_base->VT_registro;
-    return MapaPrincipal::etiqueta(r.field(QStringLiteral("DISPOSITIVO")).asString(),
-                                   r.field(QStringLiteral("U_FECHA")).asDateTime(),
-                                   r.field(QStringLiteral("GRUPO")).asString(),
-                                   r.field(QStringLiteral("CONDUCTOR")).asString(),
-                                   r.field(QStringLiteral("U_ESTADO")).asString(),
-                                   r.field(QStringLiteral("U_VELOCIDAD")).asFloat());
+    return MapaPrincipal::etiqueta(campos.field(r, "DISPOSITIVO").asString(),
+                                   campos.field(r, "U_FECHA").asDateTime(),
+                                   campos.field(r, "GRUPO").asString(),
+                                   campos.field(r, "CONDUCTOR").asString(),
+                                   campos.field(r, "U_ESTADO").asString(),
+                                   campos.field(r, "U_VELOCIDAD").asFloat());
 }
 
 // Icon file and angle of the current VT_registro row's marker; also leaves the bitmap in ICONO
@@ -144,8 +151,8 @@ QString TFor_principal::etiqueta_dispositivo() const
 QString TFor_principal::icono_fila(double &angulo, QImage *bitmap)
 {
     DataSet &r = *Dat_base->VT_registro;
-    const int codUsuario = Dat_base->Q_usuario->field(QStringLiteral("CODIGO")).asInteger();
-    if (Dat_iconosPersonalizados->icono(codUsuario, r.field(QStringLiteral("GRUPO")).asString())) {
+    const int codUsuario = campos_usuario.field(*Dat_base->Q_usuario, "CODIGO").asInteger();
+    if (Dat_iconosPersonalizados->icono(codUsuario, campos.field(r, "GRUPO").asString())) {
         grupos = true;
         angulo = 0;
         if (bitmap)
@@ -153,11 +160,11 @@ QString TFor_principal::icono_fila(double &angulo, QImage *bitmap)
         return Dat_iconosPersonalizados->L_A;
     }
     grupos = false;
-    angulo = r.field(QStringLiteral("U_DIR")).asInteger();
+    angulo = campos.field(r, "U_DIR").asInteger();
     const QString archivo = Dat_iconos->asignar_icono_url(
-        r.field(QStringLiteral("U_ESTADO")).asString(), r.field(QStringLiteral("U_FECHA")).asDateTime(),
-        r.field(QStringLiteral("DORMIDO")).asBoolean(), r.field(QStringLiteral("U_VELOCIDAD")).asFloat(),
-        r.field(QStringLiteral("ACC")).asBoolean());
+        campos.field(r, "U_ESTADO").asString(), campos.field(r, "U_FECHA").asDateTime(),
+        campos.field(r, "DORMIDO").asBoolean(), campos.field(r, "U_VELOCIDAD").asFloat(),
+        campos.field(r, "ACC").asBoolean());
     if (bitmap && Dat_iconos->I_ACTUAL)
         *bitmap = *Dat_iconos->I_ACTUAL;
     return archivo;
@@ -170,24 +177,25 @@ void TFor_principal::crear_capa_dispositivos()
     try {
         marcadores->clearMarkers();
         DataSet &r = *Dat_base->VT_registro;
+        const TDat_iconosPersonalizados::Lote lote(Dat_iconosPersonalizados);
         const Bookmark marca = r.bookmark();
         MapMarker *ultimo = nullptr;
         for (r.first(); !r.eof(); r.next()) {
-            if (r.field(QStringLiteral("TIPO")).asInteger() == 22)
-                agregar_marcador(r.field(QStringLiteral("ID")).asString(), r.field(QStringLiteral("INTERVALO")).asInteger(),
-                                 r.field(QStringLiteral("U_FECHA")).asDateTime());
-            MapMarker *m = marcadores->addMarker(r.field(QStringLiteral("U_LAT")).asFloat(),
-                                                 r.field(QStringLiteral("U_LON")).asFloat());
+            if (campos.field(r, "TIPO").asInteger() == 22)
+                agregar_marcador(campos.field(r, "ID").asString(), campos.field(r, "INTERVALO").asInteger(),
+                                 campos.field(r, "U_FECHA").asDateTime());
+            MapMarker *m = marcadores->addMarker(campos.field(r, "U_LAT").asFloat(),
+                                                 campos.field(r, "U_LON").asFloat());
             double angulo = 0;
             m->setIconFile(icono_fila(angulo, nullptr));
             m->setAngle(angulo);
-            const QString nombre = r.field(QStringLiteral("DISPOSITIVO")).asString();
-            const QString placa = r.field(QStringLiteral("PLACA")).asString();
+            const QString nombre = campos.field(r, "DISPOSITIVO").asString();
+            const QString placa = campos.field(r, "PLACA").asString();
             m->setName(nombre);
             m->setPropertyText(QStringLiteral("titulo"), placa.isEmpty() ? nombre : placa);
             m->setPropertyText(QStringLiteral("etiqueta"), etiqueta_dispositivo());
-            m->setPropertyText(QStringLiteral("id"), r.field(QStringLiteral("ID")).asString());
-            m->setColor(quint32(r.field(QStringLiteral("GRUPOCOLOR")).asInteger()));
+            m->setPropertyText(QStringLiteral("id"), campos.field(r, "ID").asString());
+            m->setColor(quint32(campos.field(r, "GRUPOCOLOR").asInteger()));
             ultimo = m;
         }
         if (marca.isValid())

@@ -15,6 +15,7 @@
 #include "base/Settings.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
+#include "dataset/FieldCache.h"
 #include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
 #include "map/MapShapes.h"
@@ -227,6 +228,11 @@ void TFor_principal::mover_multimapa(const QString &id, double lat, double lon, 
     }
 }
 
+namespace {
+// The frame handler reads and sets its fields by name for every frame: found once.
+FieldCache campos_vivo;
+} // namespace
+
 void TFor_principal::gprs(const QStringList &list)
 {
     try {
@@ -254,10 +260,10 @@ void TFor_principal::gprs(const QStringList &list)
             return;
         MemTable &r = *Dat_base->VT_registro;
         const int fila = r.recNo();
-        const QDateTime guardada = r.field(QStringLiteral("U_FECHA")).asDateTime();
-        const double velocidadAnterior = r.field(QStringLiteral("U_VELOCIDAD")).asFloat();
-        const QVariant alarmaGeocerca = r.field(QStringLiteral("ALARMA_GEOCERCA")).value();
-        const QString dispositivo = r.field(QStringLiteral("DISPOSITIVO")).asString();
+        const QDateTime guardada = campos_vivo.field(r, "U_FECHA").asDateTime();
+        const double velocidadAnterior = campos_vivo.field(r, "U_VELOCIDAD").asFloat();
+        const QVariant alarmaGeocerca = campos_vivo.field(r, "ALARMA_GEOCERCA").value();
+        const QString dispositivo = campos_vivo.field(r, "DISPOSITIVO").asString();
         if (LiveFrame::isOlder(guardada, f.time))
             return;
 
@@ -266,33 +272,33 @@ void TFor_principal::gprs(const QStringList &list)
         double angulo = 0;
         r.edit();
         try {
-            pos = LiveFrame::position(f, r.field(QStringLiteral("U_LAT")).asFloat(),
-                                      r.field(QStringLiteral("U_LON")).asFloat(), velocidadAnterior);
+            pos = LiveFrame::position(f, campos_vivo.field(r, "U_LAT").asFloat(),
+                                      campos_vivo.field(r, "U_LON").asFloat(), velocidadAnterior);
             if (!pos.noFix) {
-                r.field(QStringLiteral("U_LAT")).setValue(pos.lat);
-                r.field(QStringLiteral("U_LON")).setValue(pos.lon);
-                r.field(QStringLiteral("U_VELOCIDAD")).setValue(pos.speed);
+                campos_vivo.field(r, "U_LAT").setValue(pos.lat);
+                campos_vivo.field(r, "U_LON").setValue(pos.lon);
+                campos_vivo.field(r, "U_VELOCIDAD").setValue(pos.speed);
             }
-            r.field(QStringLiteral("GPS")).setValue(pos.noFix);
-            r.field(QStringLiteral("U_ESTADO")).setValue(f.status);
-            r.field(QStringLiteral("U_SENSOR1")).setValue(f.sensor1);
-            r.field(QStringLiteral("U_SENSOR2")).setValue(f.sensor2);
-            r.field(QStringLiteral("U_VB")).setValue(f.batteryVoltage);
-            r.field(QStringLiteral("U_VD")).setValue(f.supplyVoltage);
-            r.field(QStringLiteral("U_FECHA")).setValue(f.time);
-            r.field(QStringLiteral("DORMIDO")).setValue(f.sleeping);
-            r.field(QStringLiteral("U_DIR")).setValue(f.course);
+            campos_vivo.field(r, "GPS").setValue(pos.noFix);
+            campos_vivo.field(r, "U_ESTADO").setValue(f.status);
+            campos_vivo.field(r, "U_SENSOR1").setValue(f.sensor1);
+            campos_vivo.field(r, "U_SENSOR2").setValue(f.sensor2);
+            campos_vivo.field(r, "U_VB").setValue(f.batteryVoltage);
+            campos_vivo.field(r, "U_VD").setValue(f.supplyVoltage);
+            campos_vivo.field(r, "U_FECHA").setValue(f.time);
+            campos_vivo.field(r, "DORMIDO").setValue(f.sleeping);
+            campos_vivo.field(r, "U_DIR").setValue(f.course);
 
             QImage bitmap;
             icono = icono_fila(angulo, &bitmap);
             if (!bitmap.isNull())
-                r.field(QStringLiteral("ICONO")).setValue(icono_png(bitmap));
-            r.field(QStringLiteral("ALARMA_GEOCERCA")).setValue(alarmaGeocerca);
+                campos_vivo.field(r, "ICONO").setValue(icono_png(bitmap));
+            campos_vivo.field(r, "ALARMA_GEOCERCA").setValue(alarmaGeocerca);
 
             const LiveFrame::Waiting espera =
-                LiveFrame::waiting(r.field(QStringLiteral("TESPERA")).asInteger(),
-                                   r.field(QStringLiteral("INTERVALO")).asInteger(), pos.speed, guardada, f.time);
-            r.field(QStringLiteral("TESPERA")).setValue(espera.minutes);
+                LiveFrame::waiting(campos_vivo.field(r, "TESPERA").asInteger(),
+                                   campos_vivo.field(r, "INTERVALO").asInteger(), pos.speed, guardada, f.time);
+            campos_vivo.field(r, "TESPERA").setValue(espera.minutes);
             mover_multimapa(f.id, pos.lat, pos.lon, f.course);
             Dat_base->postear_registro(espera.exhausted);
         } catch (...) {
@@ -324,7 +330,7 @@ void TFor_principal::gprs(const QStringList &list)
                 m->moveWithHeading({pos.lat, pos.lon});
                 m->setWaitAnimation(true);
                 m->setIconFile(icono);
-                m->setAngle(grupos ? 0 : r.field(QStringLiteral("U_DIR")).asInteger());
+                m->setAngle(grupos ? 0 : campos_vivo.field(r, "U_DIR").asInteger());
                 m->setPropertyText(QStringLiteral("etiqueta"), etiqueta_dispositivo());
                 m->bringToFront();
             }
@@ -334,7 +340,7 @@ void TFor_principal::gprs(const QStringList &list)
         }
         map->endUpdate();
 
-        if (!r.field(QStringLiteral("VISUALIZAR")).asBoolean())
+        if (!campos_vivo.field(r, "VISUALIZAR").asBoolean())
             return;
 
         // Follow mode.

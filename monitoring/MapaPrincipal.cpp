@@ -1,5 +1,7 @@
 #include "MapaPrincipal.h"
 
+#include <cstdio>
+
 #include "LiveFrame.h"
 #include "base/Numbers.h"
 #include "dRastreo.h"
@@ -36,10 +38,31 @@ QString MapaPrincipal::etiqueta(const QString &dispositivo, const QDateTime &fec
                                 const QString &conductor, const QString &estado, double velocidad)
 {
     const bool encendido = LiveFrame::engineOn(estado);
-    return dispositivo + QStringLiteral("$$REPORTE: ") + fecha.toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss"))
-           + QStringLiteral("$$GRUPO: ") + grupo + QStringLiteral("$$CONDUCTOR: ") + conductor
-           + QStringLiteral("$$ESTADO MOTOR: ") + (encendido ? QStringLiteral("ENCENDIDO") : QStringLiteral("APAGADO"))
-           + QStringLiteral("$$VELOCIDAD: ") + Numbers::general(velocidad) + QStringLiteral(" Kms/H");
+    // Built for every marker of the fleet at sign-in and for every live frame: one buffer.
+    QString out;
+    out.reserve(dispositivo.size() + grupo.size() + conductor.size() + 120);
+    out += dispositivo;
+    out += QLatin1String("$$REPORTE: ");
+    const QDate d = fecha.date();
+    if (fecha.isValid() && d.year() >= 1000 && d.year() <= 9999) {
+        const QTime t = fecha.time();
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d  %02d:%02d:%02d", d.day(), d.month(), d.year(), t.hour(),
+                      t.minute(), t.second());
+        out += QLatin1String(buf);
+    } else {
+        out += fecha.toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss"));
+    }
+    out += QLatin1String("$$GRUPO: ");
+    out += grupo;
+    out += QLatin1String("$$CONDUCTOR: ");
+    out += conductor;
+    out += QLatin1String("$$ESTADO MOTOR: ");
+    out += encendido ? QLatin1String("ENCENDIDO") : QLatin1String("APAGADO");
+    out += QLatin1String("$$VELOCIDAD: ");
+    out += Numbers::general(velocidad);
+    out += QLatin1String(" Kms/H");
+    return out;
 }
 
 quint32 MapaPrincipal::color_punto(const QVariant &colorPunto, const QVariant &colorDueno)

@@ -31,6 +31,9 @@ QString Numbers::general(double x)
         return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (x == 0)
         return QStringLiteral("0");
+    // Whole numbers of up to 15 digits are their digits (the common case: speeds, counts, codes).
+    if (std::fabs(x) < 1e15 && x == std::trunc(x))
+        return QString::number(qint64(x));
     char buf[64];
     // 15 significant digits decide both the digits and the notation.
     std::snprintf(buf, sizeof buf, "%.14e", x);

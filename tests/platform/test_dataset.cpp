@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "dataset/CloneCursor.h"
 #include "dataset/DataSetModel.h"
+#include "dataset/FieldCache.h"
 #include "dataset/MemTable.h"
 
 #include <QFile>
@@ -790,4 +791,33 @@ TEST(DataSetStore, StoredValuesKeepTheirTypeAndValue)
     EXPECT_EQ(mt.valueAt(0, mt.field("I")), QVariant(7));
     EXPECT_EQ(mt.valueAt(1, mt.field("S")).toString(), QStringLiteral("Ñu"));
     EXPECT_EQ(mt.valueAt(0, mt.field("L")), QVariant::fromValue<qlonglong>(-9223372036854775807LL));
+}
+
+// Fields found by name once follow the dataset when its fields are replaced.
+TEST(FieldCache, FollowsTheFieldsOfTheDataSet)
+{
+    QTemporaryDir dir;
+    MemTable other;
+    other.addField("B", FieldType::Integer);
+    other.addField("C", FieldType::String, 5);
+    other.open();
+    other.appendRecord({7, QStringLiteral("x")});
+    other.saveToFile(dir.filePath("otra.bin"));
+
+    MemTable mt;
+    mt.addField("A", FieldType::String, 5);
+    mt.addField("B", FieldType::String, 5);
+    mt.open();
+    mt.appendRecord({QStringLiteral("a"), QStringLiteral("b")});
+    FieldCache cache;
+    EXPECT_EQ(&cache.field(mt, "B"), &mt.field("B"));
+    EXPECT_EQ(cache.field(mt, "A").asString(), "a");
+    EXPECT_THROW(cache.field(mt, "Z"), Exception);
+
+    mt.loadFromFile(dir.filePath("otra.bin"));
+    EXPECT_EQ(&cache.field(mt, "B"), &mt.field("B"));
+    EXPECT_EQ(cache.field(mt, "B").asInteger(), 7);
+    EXPECT_THROW(cache.field(mt, "A"), Exception);
+    // Another dataset through the same cache.
+    EXPECT_EQ(cache.field(other, "C").asString(), "x");
 }

@@ -41,6 +41,7 @@
 #include <mosquitto.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -71,6 +72,23 @@ int avisos_de_descarte(const QMap<QString, QString> &env)
         return 0;
     return int(log.readAll().count("being dropped"));
 }
+
+// The broker's own count of messages it dropped ($SYS, refreshed every 10 s); -1 when unknown.
+long long descartadas_broker(const QMap<QString, QString> &env)
+{
+    mosquitto_message *msg = nullptr;
+    const int rc = mosquitto_subscribe_simple(
+        &msg, 1, true, "$SYS/broker/publish/messages/dropped", 0,
+        env.value(QStringLiteral("MQTT_HOST")).toUtf8().constData(), env.value(QStringLiteral("MQTT_PORT")).toInt(),
+        nullptr, 30, true, env.value(QStringLiteral("MQTT_USER")).toUtf8().constData(),
+        env.value(QStringLiteral("MQTT_PASSWORD")).toUtf8().constData(), nullptr, nullptr);
+    if (rc != MOSQ_ERR_SUCCESS || !msg)
+        return -1;
+    const long long n = QByteArray(static_cast<const char *>(msg->payload), msg->payloadlen).toLongLong();
+    mosquitto_message_free(&msg);
+    return n;
+}
+long long g_descartadasAntes = -1;
 
 mosquitto *publicador_conectado(const QMap<QString, QString> &env)
 {
@@ -458,15 +476,28 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    const QMap<QString, QString> env = EnvFile::sandbox();
+    if (env.contains(QStringLiteral("MQTT_PORT")))
+        g_descartadasAntes = descartadas_broker(env);
     benchmark::RunSpecifiedBenchmarks();
+    long long descartadas = -1;
+    if (g_descartadasAntes >= 0) {
+        // The broker refreshes its figures every 10 s.
+        std::this_thread::sleep_for(std::chrono::seconds(11));
+        const long long despues = descartadas_broker(env);
+        if (despues >= 0)
+            descartadas = despues - g_descartadasAntes;
+    }
     benchmark::Shutdown();
     g_ventana.reset();
     mosquitto_lib_cleanup();
+    const QByteArray broker = descartadas >= 0 ? QByteArray("; the broker dropped ") + QByteArray::number(descartadas)
+                                                     + " messages in the run"
+                                               : QByteArray(g_brokerDescarta ? "; the broker logged dropped messages" : "");
     if (!g_ratios.empty() && g_perdidasConRejilla >= 0)
         std::printf("live burst: 2000 frames with the grid attached, %lld lost (target 0); 50000 frames, window intake "
                     "%.2fx mosquitto_sub (median of %zu; target >= 0.9x)%s\n",
-                    g_perdidasConRejilla, mediana(g_ratios), g_ratios.size(),
-                    g_brokerDescarta ? "; the broker logged dropped messages" : "");
+                    g_perdidasConRejilla, mediana(g_ratios), g_ratios.size(), broker.constData());
     else
         std::printf("live burst: not measured, sandbox with demo data not running (targets 0 lost, >= 0.9x mosquitto_sub)\n");
     return 0;

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <mosquitto.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,14 +56,46 @@ struct MqttClient::Shared {
         std::unique_lock<std::mutex> g(lock);
         return wake.wait_for(g, std::chrono::milliseconds(ms), [this] { return stop; });
     }
+    // Events for the owner's thread wait in one queue, in arrival order; one queued call takes
+    // every event waiting, so a burst of messages costs the network thread a lock and a push a
+    // message, not a queued call each.
+    std::vector<std::function<void(MqttClient *)>> inbox;  // guarded by lock
+    bool drainPosted = false;                              // guarded by lock
+    std::deque<std::function<void(MqttClient *)>> ready;   // owner's thread only
+    std::weak_ptr<Shared> self;
+
     template <class F>
     void post(F &&f)
     {
         std::lock_guard<std::mutex> g(lock);
         if (!owner)
             return;
+        inbox.emplace_back(std::forward<F>(f));
+        if (drainPosted)
+            return;
+        drainPosted = true;
         MqttClient *o = owner;
-        QMetaObject::invokeMethod(o, [o, f = std::forward<F>(f)] { f(o); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(o, [o, keep = self.lock()] {
+            if (keep)
+                keep->drain(o);
+        }, Qt::QueuedConnection);
+    }
+    // On the owner's thread. A handler that lets events run (and so comes back here) takes the
+    // next events in order from the same queue.
+    void drain(MqttClient *o)
+    {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            for (auto &f : inbox)
+                ready.push_back(std::move(f));
+            inbox.clear();
+            drainPosted = false;
+        }
+        while (!ready.empty()) {
+            auto f = std::move(ready.front());
+            ready.pop_front();
+            f(o);
+        }
     }
     void report(const QString &text)
     {
@@ -205,6 +239,14 @@ void session(mosquitto *m, Shared *s)
         errno = 0;
         rc = mosquitto_loop(m, 100, 1);
         const int err = errno;
+        // The loop reads one message a wake-up: what the socket already holds is read at once. A
+        // failure here is left to the next turn of the loop, which reports it as usual.
+        int waiting = 0;
+        while (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(m) >= 0 && ioctl(mosquitto_socket(m), FIONREAD, &waiting) == 0
+               && waiting > 0 && !s->stopRequested()) {
+            if (mosquitto_loop_read(m, 1) != MOSQ_ERR_SUCCESS)
+                break;
+        }
         if (rc != MOSQ_ERR_SUCCESS) {
             if (!disconnectSent) {
                 if (!s->refusal.isEmpty())
@@ -286,6 +328,7 @@ void MqttClient::connectToBroker()
     s->idProvider = m_idProvider;
     s->topic = m_topic.toStdString();
     s->owner = this;
+    s->self = s;
     m_shared = s;
     s->thread = std::thread(networkThread, s);
 }

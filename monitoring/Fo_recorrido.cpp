@@ -1397,7 +1397,7 @@ void guardar(const QString &ruta, const QByteArray &texto)
 {
     QSaveFile f(ruta);
     if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
-        throw Exception(QStringLiteral("No se puede escribir el archivo ") + ruta + QStringLiteral(": ") +
+        throw Exception(QStringLiteral("NO SE PUEDE ESCRIBIR EL ARCHIVO ") + ruta + QStringLiteral(": ") +
                         f.errorString());
 }
 

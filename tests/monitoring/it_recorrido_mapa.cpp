@@ -319,7 +319,27 @@ TEST_F(MapaRecorrido, ExportaKmlLeidoPorUnLectorXml)
         EXPECT_EQ(archivos->requests().first().defaultSuffix, "kml");
         archivos->cancel();
         clic(w->cxButton30);
+        EXPECT_TRUE(dialogos->texts().isEmpty()) << dialogos->texts().join(" | ").toStdString();
+        // A file that cannot be written is reported.
+        archivos->answer(dir.filePath("no/existe/ruta.kml"));
+        clic(w->cxButton30);
+        ASSERT_EQ(dialogos->texts().size(), 1);
+        EXPECT_TRUE(dialogos->texts().first().startsWith("NO SE PUEDE ESCRIBIR EL ARCHIVO " + dir.filePath("no/existe/ruta.kml")))
+            << dialogos->texts().first().toStdString();
+        // The GPX export has no control; the operation writes the same rows.
+        w->exportarRutaaGpx(ruta + ".gpx");
     });
+    const QString gpx = python(QStringLiteral(R"(
+import sys, datetime, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+ns = {'g': 'http://www.topografix.com/GPX/1/1'}
+w = root.findall('g:wpt', ns)
+t = w[0].find('g:time', ns).text
+datetime.datetime.fromisoformat(t.replace('Z', '+00:00'))
+print(root.tag, root.get('version'), len(w), w[0].get('lat'), w[0].get('lon'), w[-1].get('lat'), w[-1].get('lon'))
+)"),
+                                ruta + ".gpx");
+    EXPECT_EQ(gpx, "{http://www.topografix.com/GPX/1/1}gpx 1.1 11 -12.05 -77.04 -0.00005 0.00001");
     const QString salida = python(QStringLiteral(R"(
 import sys, xml.etree.ElementTree as ET
 raw = open(sys.argv[1], 'rb').read()

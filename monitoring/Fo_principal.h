@@ -148,6 +148,7 @@ public:
     void seguir_dispositivo(const QString &id) override;
     void recargar_dispositivos() override;
     void filtrar_dispositivos(bool on) override;
+    void editar_sonidos(bool on) override { editando_sonido = on; }
     // Controls that open other windows: each runs its launcher when the table has one and stays
     // disabled otherwise.
     static const QStringList &controles_lanzadores();

@@ -42,6 +42,9 @@ public:
         (void)id;
         (void)segundos;
     }
+    // While on, the alert-sound table is being edited: the main window takes neither sounds nor
+    // colours from it.
+    virtual void editar_sonidos(bool on) { (void)on; }
 };
 
 namespace Launcher {

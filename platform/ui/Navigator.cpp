@@ -21,7 +21,8 @@ const ButtonInfo kButtons[] = {
     {"nav_first", "PRIMERO"},   {"nav_prior", "ANTERIOR"}, {"nav_next", "SIGUIENTE"},
     {"nav_last", "ÚLTIMO"},     {"nav_insert", "INSERTAR"}, {"nav_append", "AGREGAR"},
     {"nav_delete", "ELIMINAR"}, {"nav_edit", "EDITAR"},     {"nav_post", "GUARDAR"},
-    {"nav_cancel", "CANCELAR"}, {"nav_refresh", "ACTUALIZAR"},
+    {"nav_cancel", "CANCELAR"}, {"nav_refresh", "ACTUALIZAR"}, {"nav_prior_page", "PÁGINA ANTERIOR"},
+    {"nav_next_page", "PÁGINA SIGUIENTE"},
 };
 
 // The button's picture, drawn so it needs no icon theme.
@@ -76,6 +77,14 @@ QIcon iconOf(Navigator::Button b, const QColor &ink)
         p.drawLine(QPointF(9, 9), QPointF(23, 23));
         p.drawLine(QPointF(23, 9), QPointF(9, 23));
         break;
+    case Navigator::PriorPage:
+        left(5);
+        left(16);
+        break;
+    case Navigator::NextPage:
+        right(6);
+        right(17);
+        break;
     case Navigator::Refresh: {
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(8, 8, 16, 16), 90 * 16, 270 * 16);
@@ -107,7 +116,7 @@ void Navigator::build()
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    for (int i = 0; i <= Refresh; ++i) {
+    for (int i = 0; i <= NextPage; ++i) {
         auto *b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(kButtons[i].name));
         b->setToolTip(QString::fromUtf8(kButtons[i].tip));
@@ -118,9 +127,13 @@ void Navigator::build()
         // The focus stays where it is (a cell being edited keeps it until the post takes it).
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QToolButton::clicked, this, [this, i] { act(Button(i)); });
-        layout->addWidget(b);
         m_buttons << b;
     }
+    // Shown in this order; the page buttons are hidden until a window asks for them.
+    for (Button b : {First, PriorPage, Prior, Next, NextPage, Last, Insert, Append, Delete, Edit, Post, Cancel, Refresh})
+        layout->addWidget(m_buttons[b]);
+    m_buttons[PriorPage]->setVisible(false);
+    m_buttons[NextPage]->setVisible(false);
     layout->addStretch(1);
     updateButtons();
 }
@@ -193,6 +206,8 @@ void Navigator::updateButtons()
         editing,
         editing,
         active,
+        up,
+        down,
     };
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setEnabled(enabled[i]);
@@ -222,6 +237,8 @@ void Navigator::act(Button b)
         case Post: ds->post(); break;
         case Cancel: ds->cancel(); break;
         case Refresh: ds->refresh(); break;
+        case PriorPage: ds->setRecNo(ds->recNo() - m_pageSize); break;
+        case NextPage: ds->setRecNo(ds->recNo() + m_pageSize); break;
         }
     });
     updateButtons();

@@ -1,6 +1,7 @@
 #pragma once
 // A row of buttons over a dataset: first, prior, next, last, insert, append, delete, edit,
-// post, cancel and refresh. Their enabled states follow the dataset (closed: none; moving
+// post, cancel and refresh, and (hidden unless asked for) prior page and next page, which move
+// by pageSize() rows and sit beside prior and next. Their enabled states follow the dataset (closed: none; moving
 // buttons by the cursor's place; insert, append, edit and delete only when the dataset can make
 // that change; post and cancel while editing or inserting).
 //
@@ -25,7 +26,7 @@ class QToolButton;
 class Navigator : public QWidget {
     Q_OBJECT
 public:
-    enum Button { First, Prior, Next, Last, Insert, Append, Delete, Edit, Post, Cancel, Refresh };
+    enum Button { First, Prior, Next, Last, Insert, Append, Delete, Edit, Post, Cancel, Refresh, PriorPage, NextPage };
 
     explicit Navigator(QWidget *parent = nullptr);
     explicit Navigator(DataSet *dataSet, QWidget *parent = nullptr);
@@ -37,8 +38,12 @@ public:
     void setButtonVisible(Button button, bool visible);
     bool isButtonVisible(Button button) const;
     // Object names nav_first, nav_prior, nav_next, nav_last, nav_insert, nav_append,
-    // nav_delete, nav_edit, nav_post, nav_cancel, nav_refresh.
+    // nav_delete, nav_edit, nav_post, nav_cancel, nav_refresh, nav_prior_page, nav_next_page.
     QToolButton *button(Button button) const;
+
+    // Rows a page button moves (10 by default).
+    void setPageSize(int rows) { m_pageSize = rows > 0 ? rows : 1; }
+    int pageSize() const { return m_pageSize; }
 
     void setDeleteQuestion(const QString &text) { m_deleteQuestion = text; }
     QString deleteQuestion() const { return m_deleteQuestion; }
@@ -57,5 +62,6 @@ private:
     QPointer<DataSet> m_ds;
     QList<QToolButton *> m_buttons;
     QString m_deleteQuestion;
+    int m_pageSize = 10;
     QList<QMetaObject::Connection> m_links;
 };

@@ -29,6 +29,7 @@ public:
     void recargar_dispositivos() override { ++recargas; }
     void filtrar_dispositivos(bool on) override { filtrando << on; }
     void asignar_intervalo_marcador(const QString &id, int segundos) override { intervalos << qMakePair(id, segundos); }
+    void editar_sonidos(bool on) override { editando_sonidos << on; }
 
     bool visualizar = true;
     QStringList enfocados;
@@ -39,6 +40,7 @@ public:
     int recargas = 0;
     QList<bool> filtrando;
     QList<QPair<QString, int>> intervalos;
+    QList<bool> editando_sonidos;
 };
 
 // Installs a recording main window for the current test and removes it at scope end.

@@ -26,6 +26,7 @@
 #include "Lanzadores_vehiculo.h"
 #include "Lanzadores_obd.h"
 #include "Lanzadores_om.h"
+#include "Lanzadores_alertas.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
 #include "ddevexpress.h"
@@ -128,6 +129,7 @@ int main(int argc, char *argv[])
     registrar_lanzadores_vehiculo();
     registrar_lanzadores_obd();
     registrar_lanzadores_om();
+    registrar_lanzadores_alertas();
 
     For_principal->showMaximized();
 

@@ -54,6 +54,7 @@ constexpr int kDispositivos = 5000;
 // grid attached; the broker's own word on dropped messages.
 std::vector<double> g_ratios;
 long long g_perdidasConRejilla = -1;
+long long g_perdidasSub = -1;  // mosquitto_sub's on the same 2000-frame bursts
 bool g_brokerDescarta = false;
 
 double mediana(std::vector<double> v)
@@ -73,20 +74,32 @@ int avisos_de_descarte(const QMap<QString, QString> &env)
     return int(log.readAll().count("being dropped"));
 }
 
-// The broker's own count of messages it dropped ($SYS, refreshed every 10 s); -1 when unknown.
+// The broker's own count of messages it dropped ($SYS, retained, refreshed every 10 s and only
+// published once it changed); -1 when it has published none within a second and a half.
 long long descartadas_broker(const QMap<QString, QString> &env)
 {
-    mosquitto_message *msg = nullptr;
-    const int rc = mosquitto_subscribe_simple(
-        &msg, 1, true, "$SYS/broker/publish/messages/dropped", 0,
-        env.value(QStringLiteral("MQTT_HOST")).toUtf8().constData(), env.value(QStringLiteral("MQTT_PORT")).toInt(),
-        nullptr, 30, true, env.value(QStringLiteral("MQTT_USER")).toUtf8().constData(),
-        env.value(QStringLiteral("MQTT_PASSWORD")).toUtf8().constData(), nullptr, nullptr);
-    if (rc != MOSQ_ERR_SUCCESS || !msg)
-        return -1;
-    const long long n = QByteArray(static_cast<const char *>(msg->payload), msg->payloadlen).toLongLong();
-    mosquitto_message_free(&msg);
-    return n;
+    struct Lectura {
+        long long valor = -1;
+    } lectura;
+    mosquitto *m = mosquitto_new(nullptr, true, &lectura);
+    mosquitto_username_pw_set(m, env.value(QStringLiteral("MQTT_USER")).toUtf8().constData(),
+                              env.value(QStringLiteral("MQTT_PASSWORD")).toUtf8().constData());
+    mosquitto_message_callback_set(m, [](mosquitto *, void *obj, const mosquitto_message *msg) {
+        static_cast<Lectura *>(obj)->valor =
+            QByteArray(static_cast<const char *>(msg->payload), msg->payloadlen).toLongLong();
+    });
+    if (mosquitto_connect(m, env.value(QStringLiteral("MQTT_HOST")).toUtf8().constData(),
+                          env.value(QStringLiteral("MQTT_PORT")).toInt(), 30)
+        == MOSQ_ERR_SUCCESS) {
+        mosquitto_subscribe(m, nullptr, "$SYS/broker/publish/messages/dropped", 0);
+        QElapsedTimer espera;
+        espera.start();
+        while (lectura.valor < 0 && espera.elapsed() < 1500)
+            mosquitto_loop(m, 50, 1);
+        mosquitto_disconnect(m);
+    }
+    mosquitto_destroy(m);
+    return lectura.valor;
 }
 long long g_descartadasAntes = -1;
 
@@ -441,12 +454,14 @@ void BM_RafagaDesdeElBroker(benchmark::State &state)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (avisos_de_descarte(v.env) > avisosAntes)
             g_brokerDescarta = true;
-        if (!conRejilla && ultima > 0) {
+        if (ultima > 0) {
             state.PauseTiming();
             long long recibidas = 0;
             const double sub = drenar_con_mosquitto_sub(v.env, topico + "/mosquitto_sub", cargas, recibidas);
-            if (sub > 0 && recibidas > 0)
+            if (!conRejilla && sub > 0 && recibidas > 0)
                 g_ratios.push_back((double(atendidas) / (double(ultima) / 1000.0)) / (double(recibidas) / sub));
+            if (conRejilla && recibidas >= 0)
+                g_perdidasSub = std::max(0LL, g_perdidasSub) + std::max(0LL, kRafaga - recibidas);
             state.counters["sub_frames_per_s"] = sub > 0 ? double(recibidas) / sub : 0;
             state.ResumeTiming();
         }
@@ -477,27 +492,29 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     const QMap<QString, QString> env = EnvFile::sandbox();
-    if (env.contains(QStringLiteral("MQTT_PORT")))
+    const bool broker = env.contains(QStringLiteral("MQTT_PORT"));
+    if (broker)
         g_descartadasAntes = descartadas_broker(env);
     benchmark::RunSpecifiedBenchmarks();
     long long descartadas = -1;
-    if (g_descartadasAntes >= 0) {
+    if (broker) {
         // The broker refreshes its figures every 10 s.
         std::this_thread::sleep_for(std::chrono::seconds(11));
         const long long despues = descartadas_broker(env);
         if (despues >= 0)
-            descartadas = despues - g_descartadasAntes;
+            descartadas = despues - std::max(0LL, g_descartadasAntes);
     }
     benchmark::Shutdown();
     g_ventana.reset();
     mosquitto_lib_cleanup();
-    const QByteArray broker = descartadas >= 0 ? QByteArray("; the broker dropped ") + QByteArray::number(descartadas)
-                                                     + " messages in the run"
-                                               : QByteArray(g_brokerDescarta ? "; the broker logged dropped messages" : "");
+    const QByteArray figura = descartadas >= 0
+                                  ? QByteArray("; the broker dropped ") + QByteArray::number(descartadas) + " messages in the run"
+                                  : QByteArray(g_brokerDescarta ? "; the broker logged dropped messages"
+                                                                : "; the broker published no dropped count");
     if (!g_ratios.empty() && g_perdidasConRejilla >= 0)
-        std::printf("live burst: 2000 frames with the grid attached, %lld lost (target 0); 50000 frames, window intake "
-                    "%.2fx mosquitto_sub (median of %zu; target >= 0.9x)%s\n",
-                    g_perdidasConRejilla, mediana(g_ratios), g_ratios.size(), broker.constData());
+        std::printf("live burst: 2000 frames with the grid attached, %lld lost (target 0; mosquitto_sub lost %lld of the "
+                    "same bursts); 50000 frames, window intake %.2fx mosquitto_sub (median of %zu; target >= 0.9x)%s\n",
+                    g_perdidasConRejilla, g_perdidasSub, mediana(g_ratios), g_ratios.size(), figura.constData());
     else
         std::printf("live burst: not measured, sandbox with demo data not running (targets 0 lost, >= 0.9x mosquitto_sub)\n");
     return 0;

@@ -110,6 +110,8 @@ void TFor_alertas::bt_consultarClick()
     q.param(QStringLiteral("id")).setValue(id);
     q.open();
     cxGrid1->fitColumns();
+    if (cxGrid1->columnWidth(QStringLiteral("FECHA")) < 150) // the whole date and time
+        cxGrid1->setColumnWidth(QStringLiteral("FECHA"), 150);
     cxGrid1->setColumnWidth(QStringLiteral("GEOCODE"), 300);
 }
 

@@ -12,7 +12,6 @@
 #include "ui/Guard.h"
 #include "ui/Navigator.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QListView>
 #include <QShowEvent>
@@ -116,10 +115,10 @@ void TFor_fotos::showEvent(QShowEvent *event)
     tabs->setCurrentWidget(tab_listado);
 }
 
-void TFor_fotos::closeEvent(QCloseEvent *event)
+void TFor_fotos::done(int result)
 {
     fotos().close();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void TFor_fotos::resizeEvent(QResizeEvent *event)

@@ -45,7 +45,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // Closing (also with Esc) closes Q_fotos.
+    void done(int result) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -11,7 +11,6 @@
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
@@ -150,10 +149,10 @@ void TFor_ftp::cerrar_sesion()
     m_sesion.reset();
 }
 
-void TFor_ftp::closeEvent(QCloseEvent *event)
+void TFor_ftp::done(int result)
 {
     cerrar_sesion();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void TFor_ftp::listar_archivos(const QString &carpeta)

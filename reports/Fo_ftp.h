@@ -43,8 +43,9 @@ Q_SIGNALS:
     // A listing or a download ended (its rows are in, its failure logged).
     void tareaTerminada();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
+public:
+    // Closing (also with Esc) drops the connection.
+    void done(int result) override;
 
 private:
     struct Sesion;

@@ -3,8 +3,11 @@
 #include "PrintTexts.h"
 #include "ui/Guard.h"
 
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QWidget>
 
 namespace {
 std::function<void(const PrintPreview::Request &)> g_handler;
@@ -30,6 +33,13 @@ QPrintPreviewDialog *PrintPreview::show(const PageSetup &setup, Render render, b
                                                  : PrintTexts::printPreview() + QStringLiteral(" - ") + setup.title);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
                      [render](QPrinter *target) { Guard::run([&] { render(*target); }); });
+    // The preview opens large enough to read its pages: most of the screen of its window.
+    const QScreen *screen = parent && parent->window() ? parent->window()->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        dialog->resize(area.width() * 9 / 10, area.height() * 9 / 10);
+        dialog->move(area.center() - dialog->rect().center());
+    }
     if (modal) {
         dialog->exec();
         delete dialog;

@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -334,6 +335,33 @@ TEST(PrintPreview, NonModalPreviewStaysOpenBesideItsWindowAndClosesWithIt)
     delete l;
     QApplication::processEvents();
     EXPECT_TRUE(dialog.isNull());
+}
+
+TEST(PrintPreview, PreviewOpensOverMostOfTheScreen)
+{
+    auto *window = new QWidget;
+    auto *layout = new QVBoxLayout(window);
+    auto *l = new Listado(45);
+    layout->addWidget(&l->grid);
+    window->resize(300, 200);
+    window->show();
+    GridPrintOptions o;
+    o.modal = false;
+    GridPrinter::preview(l->grid, o);
+    QPointer<QPrintPreviewDialog> dialog;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QPrintPreviewDialog *>(w))
+            dialog = d;
+    ASSERT_TRUE(dialog);
+    // Not the small frame of the preview's own size hint: its pages can be read.
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_GE(dialog->width(), area.width() * 3 / 4);
+    EXPECT_GE(dialog->height(), area.height() * 3 / 4);
+    EXPECT_TRUE(area.contains(dialog->geometry()));
+    l->grid.setParent(nullptr);
+    delete window;
+    delete l;
+    QApplication::processEvents();
 }
 
 TEST(PrintPreview, HandlerTakesTheRequestAndPrintsIt)

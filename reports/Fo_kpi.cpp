@@ -52,8 +52,12 @@ TFor_kpi::TFor_kpi(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("For_kpi"));
     setWindowTitle(QStringLiteral("DASHBOARD ( KPIS)"));
     resize(717, 921);
-    if (const QScreen *s = QGuiApplication::primaryScreen())
+    if (const QScreen *s = QGuiApplication::primaryScreen()) {
+        // On a smaller screen the window keeps to it, room left for its title bar, so that its
+        // caption and REFRESCAR KPIS stay in sight; the charts scroll.
+        resize(size().boundedTo(s->availableGeometry().size() - QSize(0, 40)));
         move(s->availableGeometry().center() - rect().center());
+    }
 
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(4, 4, 4, 4);

@@ -17,6 +17,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -148,6 +149,24 @@ TEST_F(TableroKpi, EstadosYMayoresDelDiaConLaFechaConfirmada)
         EXPECT_EQ(w->dt_fecha->date(), kDia.addDays(1));
         EXPECT_EQ(w->DBChart3->labels(), (QStringList{QStringLiteral("UNIDAD E")}));
         EXPECT_EQ(w->DBChart4->labels(), (QStringList{QStringLiteral("PL-A")}));
+        w->close();
+    });
+    ASSERT_TRUE(Launcher::run(QStringLiteral("DashboardKPIS1")));
+    EXPECT_TRUE(corrio);
+}
+
+TEST_F(TableroKpi, CabeEnLaPantalla)
+{
+    bool corrio = false;
+    QTimer::singleShot(0, [&] {
+        corrio = true;
+        TFor_kpi *w = For_kpi;
+        const QRect area = w->screen()->availableGeometry();
+        ASSERT_LT(area.height(), 921) << "the test screen is smaller than the window";
+        EXPECT_TRUE(area.contains(w->frameGeometry())) << "window " << w->frameGeometry().height() << " of "
+                                                        << area.height();
+        EXPECT_TRUE(w->btn_generar->isVisible());
+        EXPECT_TRUE(area.contains(w->btn_generar->mapToGlobal(QPoint(0, 0))));
         w->close();
     });
     ASSERT_TRUE(Launcher::run(QStringLiteral("DashboardKPIS1")));

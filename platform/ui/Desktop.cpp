@@ -1,5 +1,7 @@
 #include "Desktop.h"
 
+#include "Dialogs.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
@@ -91,7 +93,11 @@ QImage Desktop::clipboardImage()
 
 bool Desktop::openUrl(const QUrl &url)
 {
-    return current()->openUrl(url);
+    if (current()->openUrl(url))
+        return true;
+    // Without a browser that takes it the click would seem to do nothing.
+    Dialogs::warning(QStringLiteral("NO SE PUDO ABRIR EL NAVEGADOR"));
+    return false;
 }
 
 std::optional<QColor> Desktop::pickColor(const QColor &initial, const QString &title)

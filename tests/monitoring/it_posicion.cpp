@@ -137,6 +137,23 @@ TEST_F(Posicion, SinPuntoDeInteresCercaYVerStreet)
     EXPECT_DOUBLE_EQ(w->map->shapes()->marker(0)->position().lat, -12.05);
 }
 
+TEST_F(Posicion, VerStreetSinNavegadorLoDice)
+{
+    RecordingDesktopScope escritorio;
+    escritorio->refuseUrls = true;
+    TFor_posicion *w = Launcher::window(For_posicion);
+    w->inicializar(kCamion1, QStringLiteral("-12.2"), QStringLiteral("-76.8"), QString(), QStringLiteral("BOTON SOS"));
+    dialogos->clear();
+    const auto visto = cuando_modal(QStringLiteral("For_posicion"), [&](QWidget *) {
+        QTest::mouseClick(w->bt_ver_street, Qt::LeftButton);
+        w->close();
+    });
+    w->exec();
+    EXPECT_TRUE(*visto);
+    EXPECT_EQ(escritorio->urls.size(), 1);
+    EXPECT_EQ(dialogos->texts(), QStringList({"NO SE PUDO ABRIR EL NAVEGADOR"}));
+}
+
 TEST_F(Posicion, CoordenadaQueNoSeLeeMuestraElMensaje)
 {
     TFor_posicion *w = Launcher::window(For_posicion);

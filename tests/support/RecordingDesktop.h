@@ -14,7 +14,7 @@ public:
     bool openUrl(const QUrl &url) override
     {
         urls << url;
-        return true;
+        return !refuseUrls;
     }
     std::optional<QColor> pickColor(const QColor &initial, const QString &) override
     {
@@ -29,6 +29,8 @@ public:
     QString clipboard;
     QImage clipboardPicture;
     QList<QUrl> urls;
+    // The desktop has no browser that takes the address.
+    bool refuseUrls = false;
     QList<QColor> colorRequests;
     // Answers of the next colour dialogs; std::nullopt (or none left) cancels.
     std::deque<std::optional<QColor>> colors;

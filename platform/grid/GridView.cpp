@@ -489,6 +489,40 @@ public:
     using GridEditingView<QTreeView>::GridEditingView;
 
 protected:
+    // A spanned row (a group row) is drawn by the view in logical section 0 only; when that
+    // section is hidden (the grouping column) the row would stay blank, so it is drawn here over
+    // the shown sections.
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QHeaderView *h = header();
+        if (!h->isSectionHidden(0) || !isFirstColumnSpanned(index.row(), index.parent())) {
+            QTreeView::drawRow(painter, option, index);
+            return;
+        }
+        int first = -1;
+        for (int v = 0; v < h->count() && first < 0; ++v)
+            if (!h->isSectionHidden(h->logicalIndex(v)))
+                first = h->logicalIndex(v);
+        if (first < 0)
+            return;
+        const QModelIndex cell = index.sibling(index.row(), first);
+        int depth = 0;
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+            ++depth;
+        const int left = h->sectionViewportPosition(first);
+        const int branches = indentation() * (depth + (rootIsDecorated() ? 1 : 0));
+        if (branches > 0)
+            drawBranches(painter, QRect(left, option.rect.y(), branches, option.rect.height()), index);
+        QStyleOptionViewItem opt = option;
+        opt.rect = QRect(left + branches, option.rect.y(), qMax(0, viewport()->width() - left - branches),
+                         option.rect.height());
+        if (selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent()))
+            opt.state |= QStyle::State_Selected;
+        if (currentIndex().isValid() && currentIndex().row() == index.row() && currentIndex().parent() == index.parent())
+            opt.state |= QStyle::State_HasFocus;
+        itemDelegateForIndex(cell)->paint(painter, opt, cell);
+    }
+
     void paintEvent(QPaintEvent *event) override
     {
         QTreeView::paintEvent(event);

@@ -1,40 +1,31 @@
 // The main window's check-in watch of the clock-in trackers: entries repeat as the device layer
 // is built, every lookup takes the first entry of a device, and a report handled within the
 // allowed seconds raises the notice, which stays raised.
-#include "../data/EntornoBase.h"
-#include "Da_iconos.h"
-#include "Da_iconosPersonalizados.h"
-#include "Fo_principal.h"
+#include "SesionPrincipal.h"
 #include "base/Clock.h"
 
 #include <gtest/gtest.h>
 
-using namespace entorno;
+using namespace sesion;
 
 namespace {
 
 class Marcadores : public ::testing::Test {
 protected:
-    ModuloBase m;
+    Programa m;
     TFor_principal *w = nullptr;
     const QDateTime ahora{QDate(2025, 6, 10), QTime(15, 0)};
 
     void SetUp() override
     {
+        m.modulos = Iconos | Ventana;
         m.iniciar(false);
-        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, m.dir.path());
-        Dat_iconos = new TDat_iconos(nullptr, m.dir.path());
-        w = new TFor_principal;
+        w = For_principal;
         Clock::setFixed(ahora);
     }
     void TearDown() override
     {
         Clock::reset();
-        delete w;
-        delete Dat_iconos;
-        Dat_iconos = nullptr;
-        delete Dat_iconosPersonalizados;
-        Dat_iconosPersonalizados = nullptr;
         m.terminar();
     }
 };

@@ -5,7 +5,9 @@
 #include "Fo_dspCerca.h"
 #include "Fo_geocercas.h"
 #include "ReglasCercas.h"
-#include "SesionCercas.h"
+#include "Lanzadores_cercas.h"
+#include "MapTestSupport.h"
+#include "SesionPrincipal.h"
 #include "dataset/SqlQuery.h"
 #include "map/MapGeometry.h"
 #include "map/MapShapes.h"
@@ -19,14 +21,16 @@ using namespace sesion;
 
 namespace {
 
-class Cercas : public Sesion {
+class Cercas : public SesionPrincipal {
 protected:
+    Cercas() { lanzadores = registrar_lanzadores_cercas; }
+
     Usuario u;
     QString dispositivo1, dispositivo2, dispositivo3;
 
     void SetUp() override
     {
-        Sesion::SetUp();
+        SesionPrincipal::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         u = nuevoUsuario();

@@ -18,6 +18,7 @@
 #include "FakeHttpServer.h"
 #include "RecordingDesktop.h"
 #include "ScriptedFileDialogs.h"
+#include "MapTestSupport.h"
 #include "SesionMapas.h"
 #include "dTesviCore.h"
 #include "dataset/SqlQuery.h"

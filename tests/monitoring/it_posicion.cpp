@@ -38,7 +38,7 @@ protected:
     std::shared_ptr<bool> registro_posicion(const QString &id, std::function<void(TFor_posicion *)> paso)
     {
         enfocar(id);
-        auto visto = cuando_modal(QStringLiteral("For_posicion"),
+        auto visto = cuandoModal(QStringLiteral("For_posicion"),
                                   [paso](QWidget *w) { paso(static_cast<TFor_posicion *>(w)); });
         QAction *a = For_principal->accion(QStringLiteral("RegistrodePosicion1"));
         EXPECT_TRUE(a->isEnabled());
@@ -118,7 +118,7 @@ TEST_F(Posicion, SinPuntoDeInteresCercaYVerStreet)
     TFor_posicion *w = Launcher::window(For_posicion);
     w->inicializar(kCamion1, QStringLiteral("-12.2"), QStringLiteral("-76.8"), QString(), QStringLiteral("BOTON SOS"));
     EXPECT_EQ(lineas(w->me_posicion), QStringList({"BOTON SOS", "REF1: CALLE -12.2 -76.8", ""}));
-    const auto visto = cuando_modal(QStringLiteral("For_posicion"), [&](QWidget *) {
+    const auto visto = cuandoModal(QStringLiteral("For_posicion"), [&](QWidget *) {
         QTest::mouseClick(w->bt_ver_street, Qt::LeftButton);
         QTest::mouseClick(w->bt_ver_posicion, Qt::LeftButton);
         EXPECT_TRUE(w->isVisible()) << "VER POSICION does nothing";
@@ -173,7 +173,7 @@ TEST_F(Posicion, DetalleConCruceDireccionYMarcadorAlMostrarse)
               QStringList({"EXCESO DE VELOCIDAD", "CAMION 1", "REF1: AV. JAVIER PRADO Y AV. LA MOLINA",
                            "REF2: AV. JAVIER PRADO ESTE 4200", QString::fromUtf8(" a 33 mts de ALMACÉN CENTRAL ATE")}));
     EXPECT_EQ(w->map->shapes()->markerCount(), 0) << "the marker comes with the window";
-    const auto visto = cuando_modal(QStringLiteral("For_detalle_posicion"), [&](QWidget *) {
+    const auto visto = cuandoModal(QStringLiteral("For_detalle_posicion"), [&](QWidget *) {
         EXPECT_EQ(w->windowTitle(), "DETALLE DE POSICION");
         ASSERT_EQ(w->map->shapes()->markerCount(), 1);
         EXPECT_DOUBLE_EQ(w->map->shapes()->marker(0)->position().lat, -12.0476);
@@ -191,7 +191,7 @@ TEST_F(Posicion, DetalleConCruceDireccionYMarcadorAlMostrarse)
     TesviCore->app = QStringLiteral("Brastelvin");
     w->inicializar(kCamion1, QStringLiteral("-12.05"), QStringLiteral("-77.04"), QString(), QString());
     EXPECT_FALSE(w->seguimiento);
-    const auto otra = cuando_modal(QStringLiteral("For_detalle_posicion"), [&](QWidget *) {
+    const auto otra = cuandoModal(QStringLiteral("For_detalle_posicion"), [&](QWidget *) {
         EXPECT_FALSE(w->bt_crear_punto->isVisible());
         w->close();
     });
@@ -220,8 +220,8 @@ TEST_F(Posicion, CrearPuntoDeInteresEnLaPosicion)
     w->inicializar(kCamion1, QStringLiteral("-12.0711"), QStringLiteral("-77.0123"), QString(), QString());
 
     // Closed unsaved: the point started at the position leaves no row.
-    const auto visto = cuando_modal(QStringLiteral("For_posicion"), [&](QWidget *) {
-        const auto editor = cuando_modal(QStringLiteral("For_agregar_p_interes"), [&](QWidget *e) {
+    const auto visto = cuandoModal(QStringLiteral("For_posicion"), [&](QWidget *) {
+        const auto editor = cuandoModal(QStringLiteral("For_agregar_p_interes"), [&](QWidget *e) {
             DataSet &q = *Dat_base->Q_p_interes;
             EXPECT_EQ(q.state(), DataSetState::Insert);
             EXPECT_DOUBLE_EQ(q.field("lat").asFloat(), -12.0711);
@@ -235,7 +235,7 @@ TEST_F(Posicion, CrearPuntoDeInteresEnLaPosicion)
         EXPECT_EQ(puntos(), 0);
 
         // Named and posted: the point is saved where the vehicle was.
-        const auto guardado = cuando_modal(QStringLiteral("For_agregar_p_interes"), [&](QWidget *e) {
+        const auto guardado = cuandoModal(QStringLiteral("For_agregar_p_interes"), [&](QWidget *e) {
             Dat_base->Q_p_interes->field("descripcion").setValue(QStringLiteral("PARADERO NUEVO"));
             QToolButton *post = For_agregar_p_interes->nav_puntos->button(Navigator::Post);
             EXPECT_TRUE(post->isEnabled());

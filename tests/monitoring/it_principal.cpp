@@ -1,6 +1,5 @@
 // The main window against the sandbox database and the application-server stand-in: sign-in,
 // expiry, attempt limit, the post-login set-up and the role gating.
-#include "AppServerStandIn.h"
 #include "ClientClassesUnit1.h"
 #include "Da_base.h"
 #include "Da_conexion.h"
@@ -9,7 +8,7 @@
 #include "Da_reportes_recorrido.h"
 #include "Da_zaruruzeza.h"
 #include "Fo_principal.h"
-#include "ScriptedDialogs.h"
+#include "SesionPrincipal.h"
 #include "TestEnv.h"
 #include "base/Settings.h"
 #include "dRastreo.h"
@@ -56,135 +55,24 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace sesion;
+
 namespace {
 
-QString unico(const char *p)
-{
-    static int n = 0;
-    return QStringLiteral("%1%2x%3").arg(QLatin1String(p)).arg(QCoreApplication::applicationPid() % 100000).arg(++n);
-}
-
-struct Usuario {
-    qint64 codigo = 0;
-    QString login;
-    QString clave = QStringLiteral("Clave#2025");
-};
-
-class Principal : public ::testing::Test {
+class Principal : public SesionPrincipal {
 protected:
-    static inline QTemporaryDir carpeta;
-    AppServerStandIn servidor;
-    std::unique_ptr<Connection> admin;
-    std::shared_ptr<ScriptedDialogs> dialogos = ScriptedDialogs::install();
-    QHash<QString, QString> logins;
-    qint64 distribuidor = 0;
-    qint64 tipo = 0;
     bool termino = false;
 
     void SetUp() override
     {
-        ZRZ_REQUIRE_SANDBOX();
-        if (!TesviCore)
-            TesviCore = new TTesviCore(nullptr, carpeta.path());
-        if (!Rastreo)
-            Rastreo = new TRastreo;
-        Connection::Settings s;
-        s.host = TestEnv::value("DB_HOST");
-        s.port = TestEnv::port("DB_PORT");
-        s.user = TestEnv::value("DB_USER");
-        s.password = TestEnv::value("DB_PASSWORD");
-        s.caFile = TestEnv::value("DB_CA");
-        s.database = "derozezed";
-        admin = std::make_unique<Connection>(unico("it_principal_admin"));
-        admin->setSettings(s);
-        Settings::clearOverrides();
-        // Only the application server's answer gives the real host.
-        Settings::setOverride("db/host", "127.0.0.2");
-        Settings::setOverride("db/port", s.port);
-        Settings::setOverride("db/user", s.user);
-        Settings::setOverride("db/password", s.password);
-        Settings::setOverride("db/ca", s.caFile);
-        Settings::setOverride("servicios/ip_publica", "http://127.0.0.1:9/");
-        servidor.apiPassword = "clave-api";
-        servidor.stallMs = 8000;
-        servidor.resolver = [this](const QString &u, const QString &c) { return logins.value(u + '\n' + c); };
-        ASSERT_TRUE(servidor.listen());
-        Dat_zaruruzeza = new TDat_zaruruzeza(nullptr, carpeta.path());
-        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, carpeta.path());
-        Dat_iconos = new TDat_iconos(nullptr, carpeta.path());
-        Dat_conexion = new TDat_conexion(nullptr, carpeta.path());
-        Dat_base = new TDat_base;
-        TDSRestConnection c;
-        c.Protocol = "http";
-        c.Host = "127.0.0.1";
-        c.Port = servidor.port();
-        c.Password = servidor.apiPassword;
-        c.timeoutMs = 1500;
-        Dat_base->setConexionServidor(c);
-        For_principal = new TFor_principal;
+        SesionPrincipal::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         For_principal->terminar = [this] { termino = true; };
-        distribuidor = admin->execute("insert into distribuidores (DESCRIPCION, ZANDRIVO, NUMERO_CORTO, PAIS, PRODUCTO) "
-                                      "values (:d, 1, '5050', 'PE', '')",
-                                      {{"d", unico("dist")}});
-        distribuidor = admin->scalar("select max(CODIGO) from distribuidores").toLongLong();
-        const QString t = unico("tipo");
-        admin->execute("insert into tipos_dispositivos (DESCRIPCION, PRENDER, APAGAR, SEGUROS, SEGUROS2) "
-                       "values (:t, 'ON#', 'OFF#', 'OPEN#', 'CLOSE#')",
-                       {{"t", t}});
-        tipo = admin->scalar("select CODIGO from tipos_dispositivos where DESCRIPCION = :t", {{"t", t}}).toLongLong();
     }
 
-    void TearDown() override
-    {
-        delete For_principal;
-        For_principal = nullptr;
-        delete Dat_base;
-        Dat_base = nullptr;
-        delete Dat_conexion;
-        Dat_conexion = nullptr;
-        delete Dat_iconos;
-        Dat_iconos = nullptr;
-        delete Dat_iconosPersonalizados;
-        Dat_iconosPersonalizados = nullptr;
-        delete Dat_zaruruzeza;
-        Dat_zaruruzeza = nullptr;
-        Dialogs::setProvider(nullptr);
-        Settings::clearOverrides();
-    }
-
-    Usuario nuevoUsuario(const QString &rol = {}, bool superusuario = false, const QVariant &caducidad = {},
-                         bool controles = true)
-    {
-        Usuario u;
-        u.login = unico("usr");
-        admin->execute("insert into usuarios (USUARIO, CLAVE, DESCRIPCION, DISTRIBUIDOR, ACTIVO, VADAVOVARUDU, "
-                       "ACTIVAR_CONTROLES, SUPERUSUARIO, ROL_USUARIO, CADUCIDAD) "
-                       "values (:u, :c, 'Prueba', :d, 1, 1, :ctl, :s, :r, :cad)",
-                       {{"u", u.login}, {"c", u.clave}, {"d", distribuidor}, {"s", superusuario},
-                        {"r", rol.isEmpty() ? QVariant() : QVariant(rol)}, {"cad", caducidad}, {"ctl", controles}});
-        u.codigo = admin->scalar("select CODIGO from usuarios where USUARIO = :u", {{"u", u.login}}).toLongLong();
-        logins.insert(u.login + '\n' + u.clave, TestEnv::value("DB_HOST"));
-        return u;
-    }
-
-    void nuevoDispositivo(const Usuario &u, const QString &descripcion, const QString &placa, double lat, double lon,
-                          const QString &rumbo = QStringLiteral("90"), qint64 grupo = 0)
-    {
-        admin->execute("insert into dispositivos (USUARIO, ID, DESCRIPCION, ID_MAIL, ULAT, ULON, UVEL, UFECHA, UESTADO, "
-                       "UDIRECCION, ACTIVO, ACTIVO_RENOVACION, TIPO_DISPOSITIVO, TIPO_PLAN, BLOQUEO, GRUPO) "
-                       "values (:u, :id, :d, :p, :lat, :lon, 0, now(), '000010000000', :r, 1, 1, :t, 1, 1, :g)",
-                       {{"u", u.codigo}, {"id", unico("86")}, {"d", descripcion}, {"p", placa}, {"lat", lat},
-                        {"lon", lon}, {"t", tipo}, {"r", rumbo}, {"g", grupo}});
-    }
-
-    void ingresar(const QString &usuario, const QString &clave)
-    {
-        For_principal->TE_user->setText(usuario);
-        For_principal->TE_pass->setText(clave);
-        For_principal->B_ingresar->click();
-    }
-
-    bool enPrincipal() const { return For_principal->PC_principal->currentWidget() == For_principal->Tab_principal; }
+    using SesionPrincipal::ingresar;
+    void ingresar(const QString &usuario, const QString &clave) { ingresarComo(usuario, clave); }
 };
 
 } // namespace
@@ -266,7 +154,7 @@ TEST_F(Principal, ExpiryRule)
         {QDateTime::currentDateTime().addDays(3), false},
     };
     for (const Case &c : cases) {
-        const Usuario u = nuevoUsuario({}, false, c.caducidad);
+        const Usuario u = nuevoUsuario({.caducidad = c.caducidad});
         dialogos->clear();
         ingresar(u.login, u.clave);
         EXPECT_EQ(dialogos->texts().contains("EL USUARIO QUE ESTA INTENTANDO INGRESAR CADUCO"), c.caduco)
@@ -279,7 +167,7 @@ TEST_F(Principal, ExpiryRule)
 
 TEST_F(Principal, RoleGating)
 {
-    const Usuario u = nuevoUsuario("MONITOREO", true);
+    const Usuario u = nuevoUsuario({.rol = "MONITOREO", .superusuario = true});
     ingresar(u.login, u.clave);
     ASSERT_TRUE(enPrincipal());
     EXPECT_FALSE(For_principal->accion("Superusuario1")->isEnabled()); // the role table runs after the flag
@@ -290,7 +178,7 @@ TEST_F(Principal, RoleGating)
 
 TEST_F(Principal, ViewOnlyRoleLeavesTheMap)
 {
-    const Usuario u = nuevoUsuario("VISTA");
+    const Usuario u = nuevoUsuario({.rol = "VISTA"});
     ingresar(u.login, u.clave);
     ASSERT_TRUE(enPrincipal());
     EXPECT_TRUE(For_principal->P_barra_izquierda->isHidden());
@@ -312,7 +200,7 @@ TEST_F(Principal, UnreachableServerSaysSo)
 
 TEST_F(Principal, UserWithoutControlsKeepsTheCommandButtonsOff)
 {
-    const Usuario u = nuevoUsuario({}, false, {}, false);
+    const Usuario u = nuevoUsuario({.controles = false});
     nuevoDispositivo(u, "camion", "X-1", -12.0, -77.0);
     ingresar(u.login, u.clave);
     ASSERT_TRUE(enPrincipal());
@@ -328,7 +216,7 @@ TEST_F(Principal, ABadDeviceRowDoesNotStopTheList)
 {
     const Usuario u = nuevoUsuario();
     nuevoDispositivo(u, "a bueno", "A-1", -12.0, -77.0);
-    nuevoDispositivo(u, "b rumbo raro", "B-2", -12.01, -77.01, "norte");
+    nuevoDispositivo(u, "b rumbo raro", "B-2", -12.01, -77.01, {.rumbo = "norte"});
     nuevoDispositivo(u, "c bueno", "C-3", -12.02, -77.02);
     ingresar(u.login, u.clave);
     ASSERT_TRUE(enPrincipal());
@@ -341,7 +229,7 @@ TEST_F(Principal, SearchFiltersTheGridOnlyAndGroupsCount)
     const Usuario u = nuevoUsuario();
     admin->execute("insert into grupos (usuario, grupo, color) values (:u, 'NORTE', 255)", {{"u", u.codigo}});
     const qint64 g = admin->scalar("select max(codigo) from grupos where usuario = :u", {{"u", u.codigo}}).toLongLong();
-    nuevoDispositivo(u, "camion uno", "A-1", -12.0, -77.0, "0", g);
+    nuevoDispositivo(u, "camion uno", "A-1", -12.0, -77.0, {.rumbo = "0", .grupo = g});
     nuevoDispositivo(u, "moto dos", "B-2", -12.01, -77.01);
     ingresar(u.login, u.clave);
     ASSERT_TRUE(enPrincipal());
@@ -671,7 +559,7 @@ TEST_F(Principal, ALostBrokerShowsInTheStatusLineAndIsLoggedOnceUntilItIsBack)
                              "ACTUALIZAN EN EL MAPA.");
     // Several reconnect attempts fail while it is down; the outage is one error line.
     QTest::qWait(2500);
-    const QString carpetaLogs = QDir(carpeta.path()).filePath("Logs");
+    const QString carpetaLogs = QDir(carpetaServicios()).filePath("Logs");
     const QString caida = "[ERROR  ] mqtt: conexión perdida con " + servidor + ": ";
     EXPECT_EQ(leerLogErrores(carpetaLogs).count(caida), 1) << leerLogErrores(carpetaLogs).toStdString();
 
@@ -724,7 +612,7 @@ TEST_F(Principal, AFailedAddressSearchAndATileServerWithoutItsKeySaySo)
 
 TEST_F(Principal, FailedSignInsAndServerTimeOutsAreLoggedWithoutThePassword)
 {
-    const QString carpetaLogs = QDir(carpeta.path()).filePath("Logs");
+    const QString carpetaLogs = QDir(carpetaServicios()).filePath("Logs");
     const QString clave = QStringLiteral("Secreta#%1").arg(QCoreApplication::applicationPid());
     ingresar("nadie", clave);
     EXPECT_TRUE(leerLogErrores(carpetaLogs).contains(

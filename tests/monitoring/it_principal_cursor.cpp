@@ -2,13 +2,11 @@
 // the demo data: whatever moves VT_dispositivos' cursor (the set-up's focus step, a locate from
 // another window, a report's walk under disabled controls) moves the highlighted row, and the
 // block command sent to the application-server stand-in names the highlighted device.
-#include "../data/EntornoBase.h"
-#include "DemoSandbox.h"
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
 #include "FakeHttpServer.h"
 #include "Fo_principal.h"
-#include "ScriptedDialogs.h"
+#include "SesionPrincipal.h"
 #include "dataset/DataSet.h"
 #include "grid/GridView.h"
 
@@ -21,57 +19,24 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-using namespace entorno;
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using namespace sesion;
 
 namespace {
 
-class GrillaDispositivos : public ::testing::Test {
+class GrillaDispositivos : public SesionPrincipal {
 protected:
-    ModuloBase m;
-    ScriptedDialogsScope dialogos;
+    Programa &m = *this;
     TFor_principal *w = nullptr;
 
-    void SetUp() override
+    GrillaDispositivos()
     {
-        ZRZ_REQUIRE_SANDBOX();
-        m.iniciar(true);
-        const QString error = asegurarDemo(*m.admin);
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        m.logins.insert(QStringLiteral("demo\nDemo2025!"), QStringLiteral("127.0.0.1"));
-        Settings::setOverride(QStringLiteral("mqtt/host"), TestEnv::value(QStringLiteral("MQTT_HOST")));
-        Settings::setOverride(QStringLiteral("mqtt/port"), TestEnv::port(QStringLiteral("MQTT_PORT")));
-        Settings::setOverride(QStringLiteral("mqtt/user"), TestEnv::value(QStringLiteral("MQTT_USER")));
-        Settings::setOverride(QStringLiteral("mqtt/password"), TestEnv::value(QStringLiteral("MQTT_PASSWORD")));
-        for (const char *k : {"geocodificacion/cruce_url", "geocodificacion/geocoder1_url", "geocodificacion/geocoder2_url",
-                              "geocodificacion/nominatim_url", "servicios/ip_publica"})
-            Settings::setOverride(QString::fromLatin1(k), FakeHttpServer::closedUrl());
-        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, m.dir.path());
-        Dat_iconos = new TDat_iconos(nullptr, m.dir.path());
-        w = new TFor_principal;
-        For_principal = w;
-        w->TE_user->setText(QStringLiteral("demo"));
-        w->TE_pass->setText(QStringLiteral("Demo2025!"));
-        w->B_ingresar->click();
-        ASSERT_EQ(w->PC_principal->currentWidget(), w->Tab_principal) << dialogos->texts().join(" | ").toStdString();
-        dialogos->clear();
+        demo = true;
+        ingresoDemo = true;
+        conBroker = true;
+        sinServicios = true;
     }
 
-    void TearDown() override
-    {
-        if (!TestEnv::available())
-            return;
-        delete w;
-        For_principal = nullptr;
-        // The sign-in record finishes on the main thread.
-        esperar([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000);
-        delete Dat_iconos;
-        Dat_iconos = nullptr;
-        delete Dat_iconosPersonalizados;
-        Dat_iconosPersonalizados = nullptr;
-        m.terminar();
-    }
+    void configurar() override { w = For_principal; }
 
     // The DISPOSITIVO text of the row the grid highlights ("" when none).
     QString resaltado() const

@@ -3,8 +3,6 @@
 // markers, lists, speech and sounds), ignores malformed frames, and sends the device commands
 // and reboot SMS to the application-server stand-in with their exact arguments and daily limit.
 // The demo data is loaded into the sandbox database when it is not there yet.
-#include "../data/EntornoBase.h"
-#include "DemoSandbox.h"
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
 #include "FakeHttpServer.h"
@@ -13,7 +11,7 @@
 #include "LiveFrame.h"
 #include "RecordingSound.h"
 #include "RecordingSpeech.h"
-#include "ScriptedDialogs.h"
+#include "SesionPrincipal.h"
 #include "base/Clock.h"
 #include "base/Convert.h"
 #include "base/Numbers.h"
@@ -43,49 +41,13 @@
 
 #include <mosquitto.h>
 
-using namespace entorno;
-
-// Texts in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using namespace sesion;
 
 namespace {
 
 const QString kA = QStringLiteral("864507031245871");  // CAMION HINO 300 - REPARTO 01
 const QString kB = QStringLiteral("864507031245889");  // CAMION HINO 300 - REPARTO 02
 const QString kTopico = QStringLiteral("127.0.0.1/usr/4558");
-
-// A blocking publisher, as the service's broker clients are.
-class Publicador {
-public:
-    Publicador()
-    {
-        mosquitto_lib_init();
-        m_m = mosquitto_new(nullptr, true, nullptr);
-        mosquitto_int_option(m_m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-        mosquitto_username_pw_set(m_m, TestEnv::value(QStringLiteral("MQTT_USER")).toUtf8().constData(),
-                                  TestEnv::value(QStringLiteral("MQTT_PASSWORD")).toUtf8().constData());
-        m_ok = mosquitto_connect(m_m, TestEnv::value(QStringLiteral("MQTT_HOST")).toUtf8().constData(),
-                                 TestEnv::port(QStringLiteral("MQTT_PORT")), 30) == MOSQ_ERR_SUCCESS
-               && mosquitto_loop_start(m_m) == MOSQ_ERR_SUCCESS;
-    }
-    ~Publicador()
-    {
-        mosquitto_disconnect(m_m);
-        mosquitto_loop_stop(m_m, false);
-        mosquitto_destroy(m_m);
-    }
-    bool ok() const { return m_ok; }
-    bool publicar(const QByteArray &payload, const QString &topico = kTopico)
-    {
-        return mosquitto_publish(m_m, nullptr, topico.toUtf8().constData(), int(payload.size()), payload.constData(), 0,
-                                 false)
-               == MOSQ_ERR_SUCCESS;
-    }
-
-private:
-    mosquitto *m_m = nullptr;
-    bool m_ok = false;
-};
 
 // The lists' date text (the time is left out at midnight).
 QString texto(const QDateTime &t) { return Convert::dateTimeToStr(t); }
@@ -135,26 +97,34 @@ QString filaDe(const QString &id)
     return {};
 }
 
-class Principal : public ::testing::Test {
+class Principal : public SesionPrincipal {
 protected:
-    ModuloBase m;
-    ScriptedDialogsScope dialogos;
+    Programa &m = *this;
     std::shared_ptr<RecordingSpeech> voz;
     std::shared_ptr<RecordingSound> sonido;
     QTemporaryDir sonidos;
     std::unique_ptr<FakeHttpServer> http;
     TFor_principal *w = nullptr;
-    int suscripciones = 0;
     const QString marca = QStringLiteral("it_principal_vivo %1").arg(QCoreApplication::applicationPid());
+
+    Principal()
+    {
+        demo = true;
+        conBroker = true;
+    }
 
     void SetUp() override
     {
         ZRZ_REQUIRE_SANDBOX();
-        m.iniciar(true);
-        const QString error = asegurarDemo(*m.admin);
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        m.logins.insert(QStringLiteral("demo\nDemo2025!"), QStringLiteral("127.0.0.1"));
+        // The window takes the sounds' folder when it is made.
+        voz = RecordingSpeech::install();
+        sonido = RecordingSound::install();
+        ListasAlertas::setCarpetaSonidos(sonidos.path());
+        SesionPrincipal::SetUp();
+    }
 
+    void configurar() override
+    {
         http = std::make_unique<FakeHttpServer>();
         http->route(QStringLiteral("/findNearestIntersectionOSM"), [](const FakeHttpCall &) {
             return FakeHttpServer::reply(
@@ -164,10 +134,6 @@ protected:
         http->route(QStringLiteral("/ip"), [](const FakeHttpCall &) {
             return FakeHttpServer::reply(200, "203.0.113.9", 0, "text/plain");
         });
-        Settings::setOverride(QStringLiteral("mqtt/host"), TestEnv::value(QStringLiteral("MQTT_HOST")));
-        Settings::setOverride(QStringLiteral("mqtt/port"), TestEnv::port(QStringLiteral("MQTT_PORT")));
-        Settings::setOverride(QStringLiteral("mqtt/user"), TestEnv::value(QStringLiteral("MQTT_USER")));
-        Settings::setOverride(QStringLiteral("mqtt/password"), TestEnv::value(QStringLiteral("MQTT_PASSWORD")));
         Settings::setOverride(QStringLiteral("geocodificacion/cruce_url"), http->baseUrl());
         Settings::setOverride(QStringLiteral("geocodificacion/usuario_cruce"), QStringLiteral("cuenta_prueba"));
         Settings::setOverride(QStringLiteral("geocodificacion/geocoder1_url"), FakeHttpServer::closedUrl());
@@ -178,15 +144,8 @@ protected:
         Settings::setOverride(QStringLiteral("comandos/modelo_tipo26"), QStringLiteral("GV300"));
         Settings::setOverride(QStringLiteral("comandos/clave_tipo18"), QStringLiteral("123456"));
 
-        voz = RecordingSpeech::install();
-        sonido = RecordingSound::install();
-        ListasAlertas::setCarpetaSonidos(sonidos.path());
-        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, m.dir.path());
-        Dat_iconos = new TDat_iconos(nullptr, m.dir.path());
         escribirSonidosUsuario();
-        w = new TFor_principal;
-        For_principal = w;
-        QObject::connect(w->mqtt, &MqttClient::subscribed, w, [this](const QString &) { ++suscripciones; });
+        w = For_principal;
     }
 
     void TearDown() override
@@ -195,15 +154,7 @@ protected:
             return;
         if (m.admin)
             m.admin->execute(QStringLiteral("DELETE FROM alertas WHERE OBSERVACION = :m"), {{QStringLiteral("m"), marca}});
-        delete w;
-        For_principal = nullptr;
-        // The sign-in record finishes on the main thread.
-        esperar([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000);
-        delete Dat_iconos;
-        Dat_iconos = nullptr;
-        delete Dat_iconosPersonalizados;
-        Dat_iconosPersonalizados = nullptr;
-        m.terminar();
+        SesionPrincipal::TearDown();
         ListasAlertas::setCarpetaSonidos({});
         Sound::setSink(nullptr);
         Speech::setSink(nullptr);
@@ -229,11 +180,7 @@ protected:
 
     void ingresar()
     {
-        w->TE_user->setText(QStringLiteral("demo"));
-        w->TE_pass->setText(QStringLiteral("Demo2025!"));
-        w->show();
-        QTest::mouseClick(w->B_ingresar, Qt::LeftButton);
-        ASSERT_EQ(w->PC_principal->currentWidget(), w->Tab_principal) << dialogos->texts().join(" | ").toStdString();
+        ASSERT_TRUE(ingresarComo(kLoginDemo, kClaveDemo, true)) << dialogos->texts().join(" | ").toStdString();
     }
 
     void esperarSuscripcion() { ASSERT_TRUE(esperar([&] { return suscripciones > 0; }, 10000)); }
@@ -269,7 +216,7 @@ public:
     {
         const int antes = m_w->tramas_atendidas;
         for (const QByteArray &c : cargas)
-            if (!m_pub.publicar(c))
+            if (!m_pub.publicar(kTopico, c))
                 return false;
         return esperar([&] { return m_w->tramas_atendidas >= antes + int(cargas.size()); }, 10000);
     }

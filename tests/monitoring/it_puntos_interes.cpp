@@ -4,7 +4,8 @@
 #include "Fo_agregar_p_interes.h"
 #include "ReglasPuntosInteres.h"
 #include "ScriptedFileDialogs.h"
-#include "SesionCercas.h"
+#include "Lanzadores_cercas.h"
+#include "SesionPrincipal.h"
 #include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
 #include "map/MapShapes.h"
@@ -23,15 +24,17 @@ using namespace sesion;
 
 namespace {
 
-class Puntos : public Sesion {
+class Puntos : public SesionPrincipal {
 protected:
+    Puntos() { lanzadores = registrar_lanzadores_cercas; }
+
     ScriptedFileDialogsScope archivos;
     QTemporaryDir dir;
     Usuario u;
 
     void SetUp() override
     {
-        Sesion::SetUp();
+        SesionPrincipal::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         u = nuevoUsuario();
@@ -153,8 +156,8 @@ TEST_F(Puntos, ImportIsRefusedWhileAPointIsBeingEdited)
 
 TEST_F(Puntos, DeleteAllAsksFirstAndLeavesTheSubUsersPoints)
 {
-    const Usuario jefe = nuevoUsuario(true);
-    const Usuario hijo = nuevoUsuario(false, jefe.codigo);
+    const Usuario jefe = nuevoUsuario({.superusuario = true});
+    const Usuario hijo = nuevoUsuario({.superior = jefe.codigo});
     punto(jefe, "BASE 1", -12.0, -77.0);
     punto(jefe, "BASE 2", -12.1, -77.1);
     punto(hijo, "DEL HIJO", -12.2, -77.2);
@@ -191,9 +194,9 @@ TEST_F(Puntos, NearbyDevicesOfTheFocusedPointAtTheRadiusInWholeMetres)
     const double grado = 6371.0 * 3.14159265358979323846 / 180.0 * 1000;
     punto(u, "ALMACEN", -12.0, -77.0);
     punto(u, "LEJANO", -13.0, -78.0);
-    nuevoDispositivo(u, "a borde", "A-1", -12.0 + 500.6 / grado, -77.0, 12.5);
-    nuevoDispositivo(u, "b fuera", "B-2", -12.0 + 501.2 / grado, -77.0, 11.0);
-    nuevoDispositivo(u, "c encima", "C-3", -12.0, -77.0, 13.0);
+    nuevoDispositivo(u, "a borde", "A-1", -12.0 + 500.6 / grado, -77.0, {.voltaje = 12.5});
+    nuevoDispositivo(u, "b fuera", "B-2", -12.0 + 501.2 / grado, -77.0, {.voltaje = 11.0});
+    nuevoDispositivo(u, "c encima", "C-3", -12.0, -77.0, {.voltaje = 13.0});
     ingresar(u);
     enVentanaModal([&](QDialog *) {
         EXPECT_EQ(w()->se_radio->value(), 500);

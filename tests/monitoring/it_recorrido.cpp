@@ -93,7 +93,7 @@ protected:
     void abrir(const QString &id, std::function<void(TFor_recorrido *)> paso)
     {
         enfocar(id);
-        const auto corrio = cuando_modal(QStringLiteral("For_recorrido"), [&](QWidget *w) {
+        const auto corrio = cuandoModal(QStringLiteral("For_recorrido"), [&](QWidget *w) {
             paso(static_cast<TFor_recorrido *>(w));
             if (w->isVisible())
                 w->close();
@@ -423,7 +423,7 @@ TEST_F(Recorrido, PosicionDesdeElHistorialYSeguirAlDispositivo)
     abrir(kCamion2, [&](TFor_recorrido *w) {
         periodo_de(w, k2020a, k2020b);
         clic(w->B_consultar_registro);
-        posicion = cuando_modal(QStringLiteral("For_posicion"), [&](QWidget *v) {
+        posicion = cuandoModal(QStringLiteral("For_posicion"), [&](QWidget *v) {
             auto *p = static_cast<TFor_posicion *>(v);
             EXPECT_EQ(p->me_posicion->toPlainText().split('\n'), QStringList({"REF1: CALLE -12.054 -77.036", " a 904 mts de CLIENTE - BODEGAS DEL CENTRO"}));
             ASSERT_EQ(p->map->shapes()->markerCount(), 1);
@@ -482,7 +482,7 @@ TEST_F(Recorrido, MapaDeUnViajeDesdeLaTablaDeRecorridos)
             {0, {}},
         };
         for (const auto &c : casos) {
-            const auto visto = cuando_modal(QStringLiteral("For_mapa_recorrido"), [&](QWidget *v) {
+            const auto visto = cuandoModal(QStringLiteral("For_mapa_recorrido"), [&](QWidget *v) {
                 auto *m = static_cast<TFor_mapa_recorrido *>(v);
                 EXPECT_EQ(m->windowTitle(), "MAPA");
                 // Pressed twice: the same drawing, numbered from 0 again.

@@ -74,7 +74,7 @@ protected:
     void abrir(const QString &id, std::function<void(TFor_recorrido *)> paso)
     {
         enfocar(id);
-        const auto corrio = cuando_modal(QStringLiteral("For_recorrido"), [&](QWidget *w) {
+        const auto corrio = cuandoModal(QStringLiteral("For_recorrido"), [&](QWidget *w) {
             auto *r = static_cast<TFor_recorrido *>(w);
             r->cxDateEdit1->setDateTime(kDesde);
             r->cxDateEdit2->setDateTime(kHasta);
@@ -370,7 +370,7 @@ TEST_F(MapaRecorrido, CrearRutaEntregaLaRutaAlEditorDeCercas)
         clic(w->cxButton9);
 
         // Closed without saving: the row is dropped.
-        auto paso = cuando_modal(QStringLiteral("For_cercas"), [&](QWidget *c) {
+        auto paso = cuandoModal(QStringLiteral("For_cercas"), [&](QWidget *c) {
             auto *f = static_cast<TFor_cercas *>(c);
             EXPECT_EQ(f->Q_cercas->state(), DataSetState::Insert);
             EXPECT_TRUE(f->editando);
@@ -383,7 +383,7 @@ TEST_F(MapaRecorrido, CrearRutaEntregaLaRutaAlEditorDeCercas)
         EXPECT_EQ(contar("SELECT COUNT(*) FROM cercas WHERE descripcion LIKE 'RUTA_2020%'"), 0);
 
         // Saved with the editor's own navigator.
-        paso = cuando_modal(QStringLiteral("For_cercas"), [&](QWidget *c) {
+        paso = cuandoModal(QStringLiteral("For_cercas"), [&](QWidget *c) {
             auto *f = static_cast<TFor_cercas *>(c);
             ASSERT_TRUE(f->truta);
             EXPECT_EQ(f->truta->pointCount(), 6);
@@ -548,7 +548,7 @@ TEST_F(MapaRecorrido, ReportesDeCercasYExcesoDeVelocidad)
         } casos[] = {{0, "-12.05", "-77.04"}, {2, vivo_lat, vivo_lon}};
         for (const auto &c : casos) {
             QStringList vista;
-            const auto corrio = cuando_modal(QStringLiteral("For_posicion"), [&](QWidget *v) {
+            const auto corrio = cuandoModal(QStringLiteral("For_posicion"), [&](QWidget *v) {
                 auto *p = static_cast<TFor_posicion *>(v);
                 vista << p->latitud << p->longitud;
                 v->close();

@@ -6,6 +6,7 @@
 #include "Da_reportes_recorrido.h"
 #include "Da_zaruruzeza.h"
 #include "FakeHttpServer.h"
+#include "TestDatabase.h"
 #include "TestEnv.h"
 #include "base/Clock.h"
 #include "base/Numbers.h"
@@ -18,12 +19,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,66 +37,9 @@ const QString kCamion2 = QStringLiteral("864507031245889"); // BXT-517
 constexpr int kUsuarioDemo = 4558;
 const QString kPrueba = QStringLiteral("ZRZTRIP0001");
 
-QString base_datos() { return QStringLiteral("zrz_test_trip_%1").arg(QCoreApplication::applicationPid()); }
+QString base_datos() { return TestDatabase::prefix(QStringLiteral("trip")); }
 
-QString archivo_repo(const QString &relativo)
-{
-    QDir raiz = QFileInfo(QStringLiteral(__FILE__)).absoluteDir(); // tests/monitoring
-    raiz.cdUp();
-    raiz.cdUp();
-    return raiz.filePath(relativo);
-}
-
-// Runs SQL as root through the server's socket; the client's error text, empty when it worked.
-QString como_root(const QByteArray &sql)
-{
-    QString cliente = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    if (cliente.isEmpty())
-        cliente = QStandardPaths::findExecutable(QStringLiteral("mysql"));
-    if (cliente.isEmpty())
-        return QStringLiteral("no mariadb client found");
-    QProcess p;
-    p.start(cliente, {QStringLiteral("--no-defaults"), QStringLiteral("-uroot"),
-                      QStringLiteral("--socket=") + TestEnv::value(QStringLiteral("DB_ROOT_SOCKET"))});
-    if (!p.waitForStarted(5000))
-        return QStringLiteral("cannot start ") + cliente;
-    p.write(sql);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
-        return QStringLiteral("client timed out");
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString::fromUtf8(p.readAllStandardError());
-    return {};
-}
-
-// The scripts with their databases renamed to this run's (the client's tables are unqualified).
-QString cargar_demo()
-{
-    QByteArray sql;
-    const QRegularExpression linea(QStringLiteral("^(CREATE DATABASE IF NOT EXISTS|USE) (derozezed|dazeziziza|denuncias)\\b"),
-                                   QRegularExpression::MultilineOption);
-    for (const char *script : {"db/schema.sql", "db/demo.sql"}) {
-        QFile f(archivo_repo(QString::fromLatin1(script)));
-        if (!f.open(QIODevice::ReadOnly))
-            return QStringLiteral("cannot read ") + f.fileName();
-        QString texto = QString::fromUtf8(f.readAll());
-        texto.replace(linea, QStringLiteral("\\1 ") + base_datos() + QStringLiteral("_\\2"));
-        sql += texto.toUtf8() + '\n';
-    }
-    return como_root(sql);
-}
-
-Connection::Settings sandbox()
-{
-    Connection::Settings s;
-    s.host = TestEnv::value(QStringLiteral("DB_HOST"));
-    s.port = TestEnv::port(QStringLiteral("DB_PORT"));
-    s.user = TestEnv::value(QStringLiteral("DB_USER"));
-    s.password = TestEnv::value(QStringLiteral("DB_PASSWORD"));
-    s.caFile = TestEnv::value(QStringLiteral("DB_CA"));
-    s.database = base_datos() + QStringLiteral("_derozezed");
-    return s;
-}
+Connection::Settings sandbox() { return TestDatabase::settings(base_datos()); }
 
 QDateTime ayer(int h, int m, int s = 0) { return QDateTime(QDate::currentDate().addDays(-1), QTime(h, m, s)); }
 
@@ -128,7 +66,7 @@ protected:
     {
         if (!TestEnv::available())
             return;
-        const QString error = cargar_demo();
+        const QString error = TestDatabase::create(base_datos(), true);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
 
@@ -136,11 +74,7 @@ protected:
     {
         if (!TestEnv::available())
             return;
-        const QString b = base_datos();
-        como_root(QStringLiteral("DROP DATABASE IF EXISTS %1_derozezed; DROP DATABASE IF EXISTS %1_dazeziziza; "
-                                 "DROP DATABASE IF EXISTS %1_denuncias;")
-                      .arg(b)
-                      .toUtf8());
+        TestDatabase::drop(base_datos());
     }
 
     void SetUp() override

@@ -3,7 +3,7 @@
 // from CONSULTAR (daily and monthly grids, the link, the exports read back, the refused range, no
 // second run meanwhile), the last positions with their batch addresses (one cached, a failing
 // geocoder, everything cached) and the map of the last positions.
-#include "../data/EntornoBase.h"
+#include "SesionPrincipal.h"
 #include "Da_rep_diario.h"
 #include "Da_reportes_recorrido.h"
 #include "FakeHttpServer.h"
@@ -38,9 +38,7 @@
 #include <QTimer>
 #include <QTreeView>
 
-using namespace entorno;
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using namespace sesion;
 
 namespace {
 
@@ -241,7 +239,7 @@ protected:
         w->h_fin->setTime(QTime(12, 0));
     }
 
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
     qint64 grupo = 0;
     qint64 tipo = 0;

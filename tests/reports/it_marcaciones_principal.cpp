@@ -64,7 +64,7 @@ TEST_F(MarcacionesPrincipal, SoloTipo22YElIntervaloLlegaAlVigilante)
     const int antes = segundos(kCelular);
     ASSERT_GE(antes, 30) << "the device layer watches every type-22 phone";
 
-    const auto visto = cuando_modal(QStringLiteral("For_vyq_tracker"), [&](QWidget *) {
+    const auto visto = cuandoModal(QStringLiteral("For_vyq_tracker"), [&](QWidget *) {
         TFor_vyq_tracker *w = For_vyq_tracker;
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Marcaciones remotas de: ") + nombre(kCelular));
         QTabBar *barra = w->pc_marcaciones->tabBar();

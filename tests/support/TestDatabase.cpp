@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -66,6 +67,20 @@ QString create(const QString &prefix, bool demo)
     return runAsRoot(sql);
 }
 
+QString ensureDemo(Connection &admin)
+{
+    QLockFile lock(QDir(TestEnv::value(QStringLiteral("SANDBOX_DIR"))).filePath(QStringLiteral("demo.lock")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(240000))
+        return QStringLiteral("demo lock not taken");
+    if (admin.scalar(QStringLiteral("SELECT COUNT(*) FROM usuarios WHERE CODIGO = 4558 AND USUARIO = 'demo'")).toInt() > 0)
+        return {};
+    QFile f(repoFile(QStringLiteral("db/demo.sql")));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read db/demo.sql");
+    return runAsRoot(f.readAll());
+}
+
 void drop(const QString &prefix)
 {
     runAsRoot(QStringLiteral("DROP DATABASE IF EXISTS %1_derozezed; DROP DATABASE IF EXISTS %1_dazeziziza; "
@@ -74,7 +89,9 @@ void drop(const QString &prefix)
                   .toUtf8());
 }
 
-Connection::Settings settings(const QString &prefix)
+Connection::Settings settings(const QString &prefix) { return sandboxSettings(prefix + QStringLiteral("_derozezed")); }
+
+Connection::Settings sandboxSettings(const QString &database)
 {
     Connection::Settings s;
     s.host = TestEnv::value(QStringLiteral("DB_HOST"));
@@ -82,7 +99,7 @@ Connection::Settings settings(const QString &prefix)
     s.user = TestEnv::value(QStringLiteral("DB_USER"));
     s.password = TestEnv::value(QStringLiteral("DB_PASSWORD"));
     s.caFile = TestEnv::value(QStringLiteral("DB_CA"));
-    s.database = prefix + QStringLiteral("_derozezed");
+    s.database = database;
     return s;
 }
 

@@ -16,9 +16,15 @@ QString create(const QString &prefix, bool demo);
 void drop(const QString &prefix);
 // The client account on `<prefix>_derozezed`.
 Connection::Settings settings(const QString &prefix);
+// The client account on a database by its full name.
+Connection::Settings sandboxSettings(const QString &database);
 // Runs SQL as root; the client's error text, empty when it worked.
 QString runAsRoot(const QByteArray &sql);
 // A file of the repository by its relative path.
 QString repoFile(const QString &relative);
+// Loads db/demo.sql once into the sandbox's shared database (`admin` is connected to it), under a
+// lock in the sandbox folder so that test processes running at the same time do not load it over
+// each other; the error text, empty when it worked.
+QString ensureDemo(Connection &admin);
 
 } // namespace TestDatabase

@@ -1,6 +1,6 @@
 // Sign-in, the sign-in record, the SMS and odometer calls and the alert-sound file of the main
 // data module, against the sandbox MariaDB and the application-server stand-in.
-#include "EntornoBase.h"
+#include "SesionPrincipal.h"
 #include "FakeHttpServer.h"
 #include "base/Errors.h"
 #include "dataset/MemTable.h"
@@ -12,13 +12,13 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-using namespace entorno;
+using namespace sesion;
 
 namespace {
 
 class Base : public ::testing::Test {
 protected:
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
 
     void SetUp() override

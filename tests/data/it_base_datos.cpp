@@ -1,7 +1,7 @@
 // The shared and report datasets of the main data module on the sandbox schema, with small
 // fixtures of their own: every query opens, the filters that matter, the write statements touch
 // exactly one row, and the handlers fill their fields once per fetched row.
-#include "EntornoBase.h"
+#include "SesionPrincipal.h"
 #include "Da_base_reglas.h"
 #include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-using namespace entorno;
+using namespace sesion;
 
 namespace {
 
@@ -17,7 +17,7 @@ const QDateTime kDia(QDate(2024, 3, 5), QTime(0, 0));
 
 class Datos : public ::testing::Test {
 protected:
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
     qint64 tipo = 0;     // a device type of our own
     qint64 tipoAvl = 0;  // "AVL08"

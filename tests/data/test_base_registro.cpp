@@ -1,18 +1,18 @@
 // The live device rows of the main data module without a database: row colour and search text on
 // every post, the waiting-time flag scoped to one post, the grid's own cursor, the calculated
 // ignition fields, and the fixed texts of the module.
-#include "EntornoBase.h"
+#include "SesionPrincipal.h"
 #include "Da_base_reglas.h"
 #include "dataset/MemTable.h"
 
 #include <gtest/gtest.h>
 
-using namespace entorno;
+using namespace sesion;
 
 namespace {
 class Registro : public ::testing::Test {
 protected:
-    ModuloBase m;
+    Programa m;
     void SetUp() override { m.iniciar(false); }
     void TearDown() override { m.terminar(); }
 

@@ -1,27 +1,27 @@
 #pragma once
 // The administration windows against the sandbox: a signed-in super-user of its own (main data
-// module, group icons, the administration module), the users it creates, device rows, a
+// module, icons, the administration module), the users it creates, device rows, a
 // recording main window, scripted dialogs, and the clean-up of everything written for them.
-#include "../data/EntornoBase.h"
 #include "Da_consultasSUP.h"
 #include "Da_iconosPersonalizados.h"
 #include "RecordingMainWindow.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedFileDialogs.h"
+#include "SesionPrincipal.h"
 #include "base/Clock.h"
 #include "dataset/SqlQuery.h"
 #include "ui/Launcher.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QTimer>
 #include <QWidget>
 
 namespace entorno {
 
+using namespace sesion;
+
 class EntornoAdmin {
 public:
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;  // the signed-in super-user
     std::shared_ptr<ScriptedDialogs> dialogos;
     std::shared_ptr<ScriptedFileDialogs> archivos = std::make_shared<ScriptedFileDialogs>();
@@ -30,13 +30,13 @@ public:
 
     bool iniciar(bool superusuario = true)
     {
+        m.modulos = Iconos;
         m.iniciar(true);
         cuenta.crear(m);
         m.admin->execute("UPDATE usuarios SET SUPERUSUARIO = :s, ROL_USUARIO = 'ADMINISTRADOR' WHERE CODIGO = :c",
                          {{"s", superusuario}, {"c", cuenta.codigo}});
         dialogos = ScriptedDialogs::install();
         FileDialogs::setProvider(archivos);
-        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, m.dir.path());
         if (!Dat_base->buscar_usuario_servidor(cuenta.usuario, cuenta.clave))
             return false;
         Dat_base->cod_usuario = int(cuenta.codigo);
@@ -68,8 +68,6 @@ public:
                              {{"u", cuenta.codigo}});
             cuenta.borrar(m);
         }
-        delete Dat_iconosPersonalizados;
-        Dat_iconosPersonalizados = nullptr;
         m.terminar();
         Dialogs::setProvider(nullptr);
         FileDialogs::setProvider(nullptr);
@@ -113,25 +111,5 @@ public:
         return out;
     }
 };
-
-// Runs `paso` on the next modal window that opens (while the code that opens it waits in its
-// exec()), then closes that window. `paso` may open further modal windows the same way.
-inline void enModal(std::function<void(QWidget *)> paso)
-{
-    QWidget *antes = QApplication::activeModalWidget();
-    auto *t = new QTimer;
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, antes, paso] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == antes)
-            return;
-        t->stop();
-        t->deleteLater();
-        paso(w);
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
-            d->reject();
-    });
-    t->start();
-}
 
 } // namespace entorno

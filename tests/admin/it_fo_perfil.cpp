@@ -33,8 +33,6 @@
 
 using namespace entorno;
 
-void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 int fila(GridView *g, const char *campo, const QString &texto)

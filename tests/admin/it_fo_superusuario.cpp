@@ -3,7 +3,7 @@
 // saved before its devices are assigned, a login name another user has, and sharing and
 // withdrawing devices by double clicks.
 #include "EntornoAdmin.h"
-#include "../monitoring/DemoSandbox.h"
+#include "TestDatabase.h"
 #include "Da_base.h"
 #include "Fo_dispositivosSUP.h"
 #include "Fo_horarios_usuarios.h"
@@ -25,8 +25,6 @@
 #include <gtest/gtest.h>
 
 using namespace entorno;
-
-void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -376,9 +374,9 @@ TEST_F(FoSuperusuario, CompartirYRetirarDispositivos)
 TEST(FoSuperusuarioDemo, ElSuperusuarioDeLaDemo)
 {
     ZRZ_REQUIRE_SANDBOX();
-    ModuloBase m;
+    Programa m;
     m.iniciar(true);
-    ASSERT_EQ(asegurarDemo(*m.admin), QString());
+    ASSERT_EQ(TestDatabase::ensureDemo(*m.admin), QString());
     m.logins.insert(QStringLiteral("demo\nDemo2025!"), QStringLiteral("127.0.0.1"));
     auto dialogos = ScriptedDialogs::install();
     ASSERT_TRUE(Dat_base->buscar_usuario_servidor("demo", "Demo2025!"));

@@ -1,18 +1,21 @@
 #pragma once
 // The maintenance register against the sandbox: a signed-in account of its own (main data module,
 // OBD module), device and row helpers, and the clean-up of every table the register writes.
-#include "../data/EntornoBase.h"
 #include "Da_rep_obd2.h"
 #include "ScriptedDialogs.h"
+#include "SesionPrincipal.h"
 #include "base/Clock.h"
 #include "dataset/SqlQuery.h"
 
 namespace entorno {
 
+using namespace sesion;
+
 class EntornoMantenimiento {
 public:
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
+    unsigned modulos = RepObd2;  // the modules beyond the main data module
     qint64 tipo = 0;
     std::shared_ptr<ScriptedDialogs> dialogos;
     QStringList ids;  // devices created, for the clean-up of their rows elsewhere
@@ -20,12 +23,12 @@ public:
     // `ingresar`: sign in through the data module (window tests sign in through the main window).
     bool iniciar(bool ingresar = true)
     {
+        m.modulos = modulos;
         m.iniciar(true);
         Settings::setOverride(QStringLiteral("servicios/ip_publica"), QStringLiteral("http://127.0.0.1:9/"));
         cuenta.crear(m);
         dialogos = ScriptedDialogs::install();
         tipo = m.insertar("INSERT INTO tipos_dispositivos (DESCRIPCION) VALUES ('IT MANT')");
-        Dat_rep_obd2 = new TDat_rep_obd2(Dat_conexion->DI_zavuzuzir);
         if (!ingresar)
             return true;
         if (!Dat_base->buscar_usuario_servidor(cuenta.usuario, cuenta.clave))
@@ -49,8 +52,6 @@ public:
         }
         m.admin->execute("DELETE FROM tipos_dispositivos WHERE CODIGO = :t", {{"t", tipo}});
         cuenta.borrar(m);
-        delete Dat_rep_obd2;
-        Dat_rep_obd2 = nullptr;
         Dialogs::setProvider(nullptr);
         m.terminar();
     }

@@ -17,8 +17,6 @@
 using namespace entorno;
 using namespace prueba;
 
-void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 class Notificaciones : public ::testing::Test {

@@ -3,8 +3,6 @@
 // maintenance window for the device; an order of a device the user no longer has asks before it
 // is deleted, and an order of a lapsed device of the user is kept.
 #include "EntornoMantenimiento.h"
-#include "Da_iconos.h"
-#include "Da_iconosPersonalizados.h"
 #include "Fo_mantenimientos.h"
 #include "Fo_principal.h"
 #include "Lanzadores_mantenimiento.h"
@@ -30,31 +28,18 @@ namespace {
 class Pestana : public ::testing::Test {
 protected:
     EntornoMantenimiento e;
-    QTemporaryDir carpeta;
 
     void SetUp() override
     {
         ZRZ_REQUIRE_SANDBOX();
+        e.modulos |= Iconos | Ventana;
         ASSERT_TRUE(e.iniciar(false));
-        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, carpeta.path());
-        Dat_iconos = new TDat_iconos(nullptr, carpeta.path());
-        Launcher::clear();
-        For_principal = new TFor_principal;
-        For_principal->terminar = [] {};
         registrar_lanzadores_mantenimiento();
     }
     void TearDown() override
     {
         if (!TestEnv::available())
             return;
-        Launcher::freeWindows();
-        delete For_principal;
-        For_principal = nullptr;
-        Launcher::clear();
-        delete Dat_iconos;
-        Dat_iconos = nullptr;
-        delete Dat_iconosPersonalizados;
-        Dat_iconosPersonalizados = nullptr;
         e.terminar();
     }
 

@@ -31,8 +31,6 @@
 using namespace entorno;
 using namespace prueba;
 
-void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 class Vehiculo : public ::testing::Test {

@@ -2,7 +2,7 @@
 // the focused device's type says: the type rule, the reports window's dates, tabs, unit captions
 // and odometer post, the second OBD type's log over whole days with its Letter print, and the
 // technical log ending on its newest entry, read-only.
-#include "../data/EntornoBase.h"
+#include "SesionPrincipal.h"
 #include "Da_rep_obd2.h"
 #include "Fo_detalle_tecnico.h"
 #include "Fo_obdtotemtek.h"
@@ -31,9 +31,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
-using namespace entorno;
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using namespace sesion;
 
 namespace {
 
@@ -59,7 +57,7 @@ QString titulo(GridView *g, const QString &campo)
     return c ? c->title() : QString();
 }
 
-QModelIndex celda(GridView *g, int fila, const QString &campo)
+QModelIndex celdaVista(GridView *g, int fila, const QString &campo)
 {
     QAbstractItemModel *m = g->tableView()->model();
     for (int c = 0; c < m->columnCount(); ++c) {
@@ -74,7 +72,7 @@ QModelIndex celda(GridView *g, int fila, const QString &campo)
 QWidget *editor(GridView *g, int fila, const QString &campo)
 {
     QTreeView *v = g->tableView();
-    const QModelIndex i = celda(g, fila, campo);
+    const QModelIndex i = celdaVista(g, fila, campo);
     v->scrollTo(i);
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(i).center());
     QTest::keyClick(v, Qt::Key_F2);
@@ -169,7 +167,7 @@ protected:
         return corrio;
     }
 
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
     ScriptedDialogsScope dialogos;
 };
@@ -246,7 +244,7 @@ TEST_F(VentanasObd, ReportesEcuDeDosDispositivosConSusFechasPestanasYUnidades)
         EXPECT_EQ(columna(w->gr_valores, "PID"), QStringList{QStringLiteral("0C")});
         EXPECT_EQ(columna(w->gr_valores, "VALOR"), QStringList{QStringLiteral(" 1354 round/min")});
         QTreeView *fotos = w->gr_fotos->tableView();
-        QTest::mouseClick(fotos->viewport(), Qt::LeftButton, {}, fotos->visualRect(celda(w->gr_fotos, 1, "fecha")).center());
+        QTest::mouseClick(fotos->viewport(), Qt::LeftButton, {}, fotos->visualRect(celdaVista(w->gr_fotos, 1, "fecha")).center());
         EXPECT_EQ(columna(w->gr_valores, "PID"), (QStringList{QStringLiteral("05"), QStringLiteral("0C")}));
 
         EXPECT_EQ(columna(w->gr_obd2, "ODO"), QStringList{QStringLiteral("11300")});

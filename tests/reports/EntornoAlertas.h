@@ -1,12 +1,12 @@
 #pragma once
 // The alert and camera windows against the sandbox: a signed-in account, one device row in the
 // device grid, a stand-in geocoder, the recording main window and scripted dialogs; helpers to
-// run a step inside a modal window, read a grid's column and read the file log.
-#include "../data/EntornoBase.h"
+// read a grid's column and read the file log.
 #include "FakeHttpServer.h"
 #include "RecordingMainWindow.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedFileDialogs.h"
+#include "SesionPrincipal.h"
 #include "base/Clock.h"
 #include "dataset/MemTable.h"
 #include "ddevexpress.h"
@@ -22,46 +22,13 @@
 #include <QTimer>
 #include <QTreeView>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace alertas_it {
 
-using namespace entorno;
+using namespace sesion;
 
 const QDateTime kAhora(QDate(2025, 3, 20), QTime(12, 0));
 
 inline QDateTime hoy(int h, int m = 0) { return QDateTime(kAhora.date(), QTime(h, m)); }
-
-// Runs `paso` once the window of this object name is the active modal one; the window is closed
-// afterwards when the step left it open.
-inline std::shared_ptr<bool> cuando_modal(const QString &nombre, std::function<void(QWidget *)> paso)
-{
-    auto corrio = std::make_shared<bool>(false);
-    auto *t = new QTimer(qApp);
-    auto intentos = std::make_shared<int>(0);
-    QObject::connect(t, &QTimer::timeout, [t, nombre, paso = std::move(paso), intentos, corrio] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (w && w->objectName() == nombre && w->isVisible()) {
-            t->stop();
-            t->deleteLater();
-            *corrio = true;
-            const QPointer<QWidget> ventana(w);
-            paso(w);
-            if (ventana && ventana->isVisible())
-                ventana->close();
-            return;
-        }
-        if (++*intentos > 500) {
-            t->stop();
-            t->deleteLater();
-            ADD_FAILURE() << "window " << nombre.toStdString() << " never became modal";
-            if (QWidget *m = QApplication::activeModalWidget())
-                m->close();
-        }
-    });
-    t->start(20);
-    return corrio;
-}
 
 // The view index of a grid cell (row as shown, by field).
 inline QModelIndex indice(GridView *g, int fila, const QString &campo)
@@ -199,7 +166,7 @@ protected:
                           {QStringLiteral("t"), tipo}});
     }
 
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
     QString id, otro;
     FakeHttpServer geocoder;

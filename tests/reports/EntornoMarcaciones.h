@@ -2,13 +2,12 @@
 // The clock-in and complaint windows against the sandbox: the main data module signed in as an
 // account of the test's own (shared main database), databases of the test's own for the clock-ins
 // and the complaints (`<prefix>_dazeziziza`, `<prefix>_denuncias`), the launchers and a recording
-// main window. Modal windows are driven through al_abrir, which runs a step once the named
-// window is the active modal one.
-#include "../data/EntornoBase.h"
+// main window. Modal windows are driven through cuandoModal.
 #include "Da_vyq_tracker.h"
 #include "Lanzadores_marcaciones.h"
 #include "RecordingMainWindow.h"
 #include "ScriptedDialogs.h"
+#include "SesionPrincipal.h"
 #include "TestDatabase.h"
 #include "base/Clock.h"
 #include "dataset/MemTable.h"
@@ -20,43 +19,9 @@
 #include <QTimer>
 #include <QWidget>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace marcaciones_it {
 
-using namespace entorno;
-
-// Runs `paso` once the window named `nombre` is the active modal window (checked every 20 ms for
-// at most 20 s), then closes it if the step left it open. The flag tells whether the step ran.
-inline std::shared_ptr<bool> al_abrir(const QString &nombre, std::function<void(QWidget *)> paso)
-{
-    auto corrio = std::make_shared<bool>(false);
-    auto *t = new QTimer(qApp);
-    t->setObjectName(QStringLiteral("al_abrir"));
-    auto intentos = std::make_shared<int>(0);
-    QObject::connect(t, &QTimer::timeout, [t, nombre, paso = std::move(paso), intentos, corrio] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (w && w->objectName() == nombre && w->isVisible()) {
-            t->stop();
-            t->deleteLater();
-            *corrio = true;
-            const QPointer<QWidget> ventana(w);
-            paso(w);
-            if (ventana && ventana->isVisible())
-                ventana->close();
-            return;
-        }
-        if (++*intentos > 1000) {
-            t->stop();
-            t->deleteLater();
-            ADD_FAILURE() << "window " << nombre.toStdString() << " never became modal";
-            if (QWidget *m = QApplication::activeModalWidget())
-                m->close();
-        }
-    });
-    t->start(20);
-    return corrio;
-}
+using namespace sesion;
 
 class Entorno : public ::testing::Test {
 protected:
@@ -105,12 +70,10 @@ protected:
     {
         if (!TestEnv::available())
             return;
-        for (QTimer *t : qApp->findChildren<QTimer *>(QStringLiteral("al_abrir"), Qt::FindDirectChildrenOnly))
-            delete t;
+        olvidarModales();
         Launcher::freeWindows();
         Launcher::clear();
         Launcher::setMain(nullptr);
-        delete Dat_vyq_tracker;
         marcas->execute(QStringLiteral("DELETE FROM vyq_tracker"));
         marcas->execute(QStringLiteral("DELETE FROM vyq_tracker_rutas"));
         marcas.reset();
@@ -151,7 +114,7 @@ protected:
         q->open();
     }
 
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
     std::unique_ptr<Connection> marcas;
     RecordingMainWindow principal;

@@ -68,7 +68,7 @@ protected:
     // Opens the alert history of the focused device from its button and runs `paso` inside.
     void historial(const std::function<void(TFor_alertas *)> &paso)
     {
-        auto corrio = cuando_modal(QStringLiteral("For_alertas"),
+        auto corrio = cuandoModal(QStringLiteral("For_alertas"),
                                    [paso](QWidget *w) { paso(static_cast<TFor_alertas *>(w)); });
         ASSERT_TRUE(Launcher::run(QStringLiteral("bt_alertas_eventos")));
         EXPECT_TRUE(*corrio);
@@ -77,7 +77,7 @@ protected:
     // PRIORIDAD ALERTAS from the "Alertas" menu entry.
     void prioridades(const std::function<void(TFor_priAlertas *)> &paso)
     {
-        auto corrio = cuando_modal(QStringLiteral("For_priAlertas"),
+        auto corrio = cuandoModal(QStringLiteral("For_priAlertas"),
                                    [paso](QWidget *w) { paso(static_cast<TFor_priAlertas *>(w)); });
         Launcher::run(QStringLiteral("Alertas1"));
         EXPECT_TRUE(*corrio);
@@ -212,7 +212,7 @@ TEST_F(Alertas, VerPosicionYSeguirAlDispositivo)
         clic(w->cxGrid1, fila, QStringLiteral("ALERTA"));
         QTreeView *v = w->cxGrid1->tableView();
         const QPoint centro = v->visualRect(indice(w->cxGrid1, fila, QStringLiteral("ALERTA"))).center();
-        auto corrio = cuando_modal(QStringLiteral("For_posicion"),
+        auto corrio = cuandoModal(QStringLiteral("For_posicion"),
                                    [paso](QWidget *p) { paso(static_cast<TFor_posicion *>(p)); });
         QContextMenuEvent ev(QContextMenuEvent::Mouse, centro, v->viewport()->mapToGlobal(centro));
         QApplication::sendEvent(v->viewport(), &ev);

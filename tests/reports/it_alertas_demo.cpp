@@ -3,8 +3,8 @@
 // dispositivo" opens the focused device's alerts of today, and the "Alertas" menu entry opens
 // PRIORIDAD ALERTAS with the main window's sound flag raised only while it is open.
 // With ZRZ_SHOTS set to a folder, each window is saved there as a picture.
-#include "../data/EntornoBase.h"
-#include "../monitoring/DemoSandbox.h"
+#include "SesionPrincipal.h"
+#include "TestDatabase.h"
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
 #include "Da_reportes_recorrido.h"
@@ -32,9 +32,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-using namespace entorno;
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using namespace sesion;
 
 namespace {
 
@@ -42,7 +40,7 @@ constexpr int kDemo = 4558;
 
 class AlertasDemo : public ::testing::Test {
 protected:
-    ModuloBase m;
+    Programa m;
     ScriptedDialogsScope dialogos;
     TFor_principal *w = nullptr;
 
@@ -50,7 +48,7 @@ protected:
     {
         ZRZ_REQUIRE_SANDBOX();
         m.iniciar(true);
-        const QString error = asegurarDemo(*m.admin);
+        const QString error = TestDatabase::ensureDemo(*m.admin);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         m.logins.insert(QStringLiteral("demo\nDemo2025!"), QStringLiteral("127.0.0.1"));
         Settings::setOverride(QStringLiteral("mqtt/host"), TestEnv::value(QStringLiteral("MQTT_HOST")));

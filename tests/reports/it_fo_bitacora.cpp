@@ -1,7 +1,7 @@
 // The connection and activity logs against the sandbox, opened from the main window's entries:
 // the user's rows, then each direct sub-user's (a grand-child's absent), the periods each window
 // sets, an activity on another user's vehicle left out, and the connection export read back.
-#include "../data/EntornoBase.h"
+#include "SesionPrincipal.h"
 #include "Fo_bitacora.h"
 #include "Fo_bitacoraActividades.h"
 #include "Lanzadores_kpi.h"
@@ -23,9 +23,8 @@
 #include <QTreeView>
 #include <QTimer>
 
-using namespace entorno;
+using namespace sesion;
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -155,7 +154,7 @@ protected:
         EXPECT_TRUE(corrio);
     }
 
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
     qint64 hijo1 = 0, hijo2 = 0, nieto = 0;
     ScriptedDialogsScope dialogos;

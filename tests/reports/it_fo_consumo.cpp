@@ -2,7 +2,7 @@
 // window: the defaults of a show, CONSULTAR for the focused device (litres since the first
 // reading, a reading without a history row of its time, the totals, the level chart), another
 // device focused between two presses, a period without readings, the .xls export read back.
-#include "../data/EntornoBase.h"
+#include "SesionPrincipal.h"
 #include "Fo_consumoCombustible.h"
 #include "Lanzadores_kpi.h"
 #include "ScriptedDialogs.h"
@@ -26,9 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace entorno;
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using namespace sesion;
 
 namespace {
 
@@ -128,7 +126,7 @@ protected:
         return For_consumoCombustible;
     }
 
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
     QString a, b;
     ScriptedDialogsScope dialogos;

@@ -80,7 +80,7 @@ TEST_F(Denuncias, LasVeinteMasRecientesSoloAlConsultar)
     for (int n = 25; n >= 1; --n)
         denuncia(n, n == 1 ? imagen("PNG") : n == 2 ? imagen("JPG") : QByteArray());
 
-    const auto visto = al_abrir(QStringLiteral("For_denuncias"), [&](QWidget *) {
+    const auto visto = cuandoModal(QStringLiteral("For_denuncias"), [&](QWidget *) {
         TFor_denuncias *w = For_denuncias;
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Denuncias"));
         EXPECT_EQ(w->gr_denuncias->rowCount(), 0) << "nothing before CONSULTAR";

@@ -2,7 +2,7 @@
 // moving counts of the user's devices (an inactive device and a short status counted), the top
 // four by kilometres and by speed of the chosen day (the next day's 00:00 left out), and a date
 // typed and confirmed refreshing the bars.
-#include "../data/EntornoBase.h"
+#include "SesionPrincipal.h"
 #include "Da_kpi.h"
 #include "Fo_kpi.h"
 #include "Lanzadores_kpi.h"
@@ -21,9 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
-using namespace entorno;
+using namespace sesion;
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -59,7 +58,6 @@ protected:
         Clock::reset();
         Launcher::freeWindows();
         Launcher::clear();
-        delete Dat_kpi;
         m.admin->execute(QStringLiteral("DELETE FROM kilometraje WHERE ID IN (SELECT ID FROM dispositivos WHERE USUARIO = :u)"),
                          {{QStringLiteral("u"), cuenta.codigo}});
         cuenta.borrar(m);
@@ -92,7 +90,7 @@ protected:
                          {{QStringLiteral("id"), id}, {QStringLiteral("f"), f}, {QStringLiteral("v"), v}});
     }
 
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
     ScriptedDialogsScope dialogos;
 };

@@ -2,7 +2,7 @@
 // entered in its editor (the close refused while it is pending, a missing value refused), the
 // printed one-page Letter form whose QR code decodes to the order's text, and the window's QR
 // refresh shown in the QR window, its failures logged.
-#include "../data/EntornoBase.h"
+#include "SesionPrincipal.h"
 #include "Da_om.h"
 #include "Fo_insertarOM.h"
 #include "Fo_om.h"
@@ -34,9 +34,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
-using namespace entorno;
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using namespace sesion;
 
 namespace {
 
@@ -156,7 +154,7 @@ protected:
         EXPECT_TRUE(corrio);
     }
 
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
     ScriptedDialogsScope dialogos;
     QTemporaryDir carpeta;

@@ -3,7 +3,7 @@
 // report run from CONSULTAR (status, grid, link, export read back, print request, a failure in
 // the middle, no second run and no closing meanwhile), the fleet trips over three devices, and
 // the tabs over the main data module's report queries.
-#include "../data/EntornoBase.h"
+#include "SesionPrincipal.h"
 #include "Da_rep_diario.h"
 #include "Da_reportes_recorrido.h"
 #include "FakeHttpServer.h"
@@ -50,9 +50,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
-using namespace entorno;
+using namespace sesion;
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -298,7 +297,7 @@ protected:
 
     static bool visible(QTabWidget *t, QWidget *pagina) { return t->isTabVisible(t->indexOf(pagina)); }
 
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
     FakeHttpServer geocoder;
     ScriptedDialogsScope dialogos;

@@ -82,7 +82,7 @@ protected:
     // The photo window from its opener; `paso` runs inside it.
     void fotos(const std::function<void(TFor_fotos *)> &paso)
     {
-        auto corrio = cuando_modal(QStringLiteral("For_fotos"), [paso](QWidget *w) { paso(static_cast<TFor_fotos *>(w)); });
+        auto corrio = cuandoModal(QStringLiteral("For_fotos"), [paso](QWidget *w) { paso(static_cast<TFor_fotos *>(w)); });
         EXPECT_TRUE(Guard::run(abrir_fotos));
         EXPECT_TRUE(*corrio);
     }

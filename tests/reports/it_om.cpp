@@ -1,7 +1,7 @@
 // The mobilization orders' data module against the sandbox: a new order's defaults, the
 // required values, the device chosen by description giving the plate and the device, the stored
 // QR picture written and read back, and an order whose device is gone keeping its own.
-#include "../data/EntornoBase.h"
+#include "SesionPrincipal.h"
 #include "Da_om.h"
 #include "ReglasOm.h"
 #include "base/Clock.h"
@@ -12,9 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-using namespace entorno;
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using namespace sesion;
 
 namespace {
 
@@ -105,7 +103,7 @@ protected:
         return m.admin->scalar("SELECT QR FROM om_ordenesmovilizacion WHERE CODIGO = :c", {{"c", codigo}}).toByteArray();
     }
 
-    ModuloBase m;
+    Programa m;
     Cuenta cuenta;
     std::unique_ptr<TDat_om> om;
 };

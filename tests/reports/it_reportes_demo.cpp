@@ -3,17 +3,13 @@
 // daily report of yesterday covers every active device with the history's own counts, the alert
 // tab lists today's alerts, and after the fleet trips the main list highlights the device the
 // walk ended on.
-#include "../data/EntornoBase.h"
-#include "../monitoring/DemoSandbox.h"
-#include "Da_iconos.h"
-#include "Da_iconosPersonalizados.h"
 #include "Da_rep_diario.h"
 #include "Da_reportes_recorrido.h"
 #include "FakeHttpServer.h"
 #include "Fo_principal.h"
 #include "Fo_reportes.h"
 #include "Lanzadores_reportes.h"
-#include "ScriptedDialogs.h"
+#include "SesionPrincipal.h"
 #include "base/Numbers.h"
 #include "dataset/DataSet.h"
 #include "dataset/MemTable.h"
@@ -34,70 +30,28 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-using namespace entorno;
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using namespace sesion;
 
 namespace {
 
 constexpr int kDemo = 4558;
 
-class ReportesDemo : public ::testing::Test {
+class ReportesDemo : public SesionPrincipal {
 protected:
-    ModuloBase m;
-    ScriptedDialogsScope dialogos;
+    Programa &m = *this;
     TFor_principal *w = nullptr;
 
-    void SetUp() override
+    ReportesDemo()
     {
-        ZRZ_REQUIRE_SANDBOX();
-        m.iniciar(true);
-        const QString error = asegurarDemo(*m.admin);
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        m.logins.insert(QStringLiteral("demo\nDemo2025!"), QStringLiteral("127.0.0.1"));
-        Settings::setOverride(QStringLiteral("mqtt/host"), TestEnv::value(QStringLiteral("MQTT_HOST")));
-        Settings::setOverride(QStringLiteral("mqtt/port"), TestEnv::port(QStringLiteral("MQTT_PORT")));
-        Settings::setOverride(QStringLiteral("mqtt/user"), TestEnv::value(QStringLiteral("MQTT_USER")));
-        Settings::setOverride(QStringLiteral("mqtt/password"), TestEnv::value(QStringLiteral("MQTT_PASSWORD")));
-        for (const char *k : {"geocodificacion/cruce_url", "geocodificacion/geocoder1_url", "geocodificacion/geocoder2_url",
-                              "geocodificacion/nominatim_url", "servicios/ip_publica"})
-            Settings::setOverride(QString::fromLatin1(k), FakeHttpServer::closedUrl());
-        if (!Devexpress)
-            Devexpress = new TDevexpress;
-        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, m.dir.path());
-        Dat_iconos = new TDat_iconos(nullptr, m.dir.path());
-        Dat_reportes_recorrido = new TDat_reportes_recorrido;
-        Dat_rep_diario = new TDat_rep_diario;
-        Launcher::clear();
-        registrar_lanzadores_reportes();
-        w = new TFor_principal;
-        For_principal = w;
-        w->TE_user->setText(QStringLiteral("demo"));
-        w->TE_pass->setText(QStringLiteral("Demo2025!"));
-        w->B_ingresar->click();
-        ASSERT_EQ(w->PC_principal->currentWidget(), w->Tab_principal) << dialogos->texts().join(" | ").toStdString();
-        dialogos->clear();
+        demo = true;
+        ingresoDemo = true;
+        conBroker = true;
+        sinServicios = true;
+        modulos |= ReportesRecorrido | RepDiario;
+        lanzadores = registrar_lanzadores_reportes;
     }
 
-    void TearDown() override
-    {
-        if (!TestEnv::available())
-            return;
-        Launcher::freeWindows();
-        Launcher::clear();
-        delete w;
-        For_principal = nullptr;
-        esperar([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000);
-        delete Dat_rep_diario;
-        Dat_rep_diario = nullptr;
-        delete Dat_reportes_recorrido;
-        Dat_reportes_recorrido = nullptr;
-        delete Dat_iconos;
-        Dat_iconos = nullptr;
-        delete Dat_iconosPersonalizados;
-        Dat_iconosPersonalizados = nullptr;
-        m.terminar();
-    }
+    void configurar() override { w = For_principal; }
 
     qint64 contar(const QString &sql, const SqlParams &p) { return m.admin->scalar(sql, p).toLongLong(); }
 

@@ -100,7 +100,7 @@ protected:
     // Opens the window from "MARCACIONES" and runs `paso` in it.
     void abrir(std::function<void(TFor_vyq_tracker *)> paso)
     {
-        const auto visto = al_abrir(QStringLiteral("For_vyq_tracker"),
+        const auto visto = cuandoModal(QStringLiteral("For_vyq_tracker"),
                                     [paso](QWidget *w) { paso(static_cast<TFor_vyq_tracker *>(w)); });
         ASSERT_TRUE(Launcher::run(QStringLiteral("Marcaciones1")));
         EXPECT_TRUE(*visto);
@@ -162,7 +162,7 @@ TEST_F(Marcaciones, RangoDelDiaGruposFotoMapaYPuntoDeInteres)
         EXPECT_TRUE(w->gr_marcaciones->tableView()->isExpanded(dia));
 
         // The point of interest takes the description in upper case, cut to its 60 characters.
-        const auto editor = al_abrir(QStringLiteral("For_agregar_p_interes"), [&](QWidget *) {
+        const auto editor = cuandoModal(QStringLiteral("For_agregar_p_interes"), [&](QWidget *) {
             SqlQuery *p = Dat_base->Q_p_interes;
             EXPECT_EQ(p->state(), DataSetState::Insert);
             EXPECT_DOUBLE_EQ(p->field(QStringLiteral("lat")).asFloat(), -12.0463);
@@ -281,7 +281,7 @@ TEST_F(Marcaciones, RutaDelDiaEnOrdenDeInicioYReglasDeLaVisita)
         EXPECT_DOUBLE_EQ(w->map_rutas->center().lat, -12.30);
 
         // The route report over both days.
-        const auto reporte = al_abrir(QStringLiteral("For_reprutas"), [&](QWidget *) {
+        const auto reporte = cuandoModal(QStringLiteral("For_reprutas"), [&](QWidget *) {
             TFor_reprutas *rp = For_reprutas;
             EXPECT_EQ(rp->de_desde->date(), kDia);
             EXPECT_EQ(rp->gr_registro->rowCount(), 0);

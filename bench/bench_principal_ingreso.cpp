@@ -3,13 +3,13 @@
 // catalogues and the device query run alone). Needs the sandbox (ZRZ_SANDBOX_ENV); without it the
 // benchmark is skipped.
 #include "base/EnvFile.h"
-#include "ClientClassesUnit1.h"
 #include "Da_base.h"
 #include "Da_conexion.h"
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
 #include "Da_zaruruzeza.h"
 #include "Fo_principal.h"
+#include "SesionPrincipal.h"
 #include "base/Settings.h"
 #include "dRastreo.h"
 #include "dTesviCore.h"
@@ -18,21 +18,16 @@
 #include "dataset/SqlQuery.h"
 #include "map/MapShapes.h"
 #include "map/MapView.h"
-#include "net/HttpServer.h"
 #include "ui/Dialogs.h"
 #include "ui/Speech.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <benchmark/benchmark.h>
 
@@ -69,15 +64,8 @@ struct Flota {
             error = QStringLiteral("sandbox not running (ZRZ_SANDBOX_ENV)");
             return;
         }
-        Connection::Settings s;
-        s.host = env.value(QStringLiteral("DB_HOST"));
-        s.port = env.value(QStringLiteral("DB_PORT")).toInt();
-        s.user = env.value(QStringLiteral("DB_USER"));
-        s.password = env.value(QStringLiteral("DB_PASSWORD"));
-        s.caFile = env.value(QStringLiteral("DB_CA"));
-        s.database = QStringLiteral("derozezed");
         db = std::make_unique<Connection>(QStringLiteral("bench_ingreso"));
-        db->setSettings(s);
+        db->setSettings(sesion::sandbox());
         login = QStringLiteral("bench%1").arg(QCoreApplication::applicationPid());
         db->execute(QStringLiteral("insert into distribuidores (DESCRIPCION, ZANDRIVO, NUMERO_CORTO) values (:d, 1, '1')"),
                     {{QStringLiteral("d"), login}});
@@ -128,42 +116,18 @@ void BM_IngresoCon5000Dispositivos(benchmark::State &state)
         state.SkipWithError(f.error.toUtf8().constData());
         return;
     }
-    QTemporaryDir dir;
     Dialogs::setProvider(std::make_shared<Respuestas>());
     Speech::setSink(std::make_shared<Mudo>());
-    Settings::setOverride(QStringLiteral("db/host"), QStringLiteral("127.0.0.2"));
-    Settings::setOverride(QStringLiteral("db/port"), f.env.value(QStringLiteral("DB_PORT")).toInt());
-    Settings::setOverride(QStringLiteral("db/user"), f.env.value(QStringLiteral("DB_USER")));
-    Settings::setOverride(QStringLiteral("db/password"), f.env.value(QStringLiteral("DB_PASSWORD")));
-    Settings::setOverride(QStringLiteral("db/ca"), f.env.value(QStringLiteral("DB_CA")));
-    Settings::setOverride(QStringLiteral("servicios/ip_publica"), QStringLiteral("http://127.0.0.1:9/"));
     const QString host = f.env.value(QStringLiteral("DB_HOST"));
-    HttpServer servidor([host](const HttpServerRequest &) {
-        HttpServerResponse r;
-        r.body = QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{host}}}).toJson(QJsonDocument::Compact);
-        return r;
-    });
-    servidor.listen();
-    if (!TesviCore)
-        TesviCore = new TTesviCore(nullptr, dir.path());
-    if (!Rastreo)
-        Rastreo = new TRastreo;
+    sesion::Programa programa;
+    programa.modulos = sesion::Iconos | sesion::Ventana;
+    programa.logins.insert(f.login + QStringLiteral("\nBench#2025"), host);
     double totalSql = 0, totalIngreso = 0;
     for (auto _ : state) {
-        Dat_zaruruzeza = new TDat_zaruruzeza(nullptr, dir.path());
-        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, dir.path());
-        Dat_iconos = new TDat_iconos(nullptr, dir.path());
+        programa.iniciar(true);
+        Settings::setOverride(QStringLiteral("servicios/ip_publica"), QStringLiteral("http://127.0.0.1:9/"));
         Dat_iconos->esperar_iconos();
-        Dat_conexion = new TDat_conexion(nullptr, dir.path());
-        Dat_base = new TDat_base;
-        TDSRestConnection c;
-        c.Protocol = QStringLiteral("http");
-        c.Host = QStringLiteral("127.0.0.1");
-        c.Port = servidor.port();
-        Dat_base->setConexionServidor(c);
-        auto *w = new TFor_principal;
-        For_principal = w;
-        w->terminar = [] {};
+        TFor_principal *w = For_principal;
 
         // The set-up's own SQL, run alone on the same connection.
         QElapsedTimer t;
@@ -200,18 +164,7 @@ void BM_IngresoCon5000Dispositivos(benchmark::State &state)
             g_ratios.push_back(ingreso / sql);
         state.SetIterationTime(ingreso);
 
-        delete w;
-        For_principal = nullptr;
-        delete Dat_base;
-        Dat_base = nullptr;
-        delete Dat_conexion;
-        Dat_conexion = nullptr;
-        delete Dat_iconos;
-        Dat_iconos = nullptr;
-        delete Dat_iconosPersonalizados;
-        Dat_iconosPersonalizados = nullptr;
-        delete Dat_zaruruzeza;
-        Dat_zaruruzeza = nullptr;
+        programa.terminar();
     }
     state.counters["sql_s"] = totalSql / double(state.iterations());
     state.counters["ingreso_s"] = totalIngreso / double(state.iterations());

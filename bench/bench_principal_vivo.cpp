@@ -8,8 +8,8 @@
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
 #include "Da_zaruruzeza.h"
-#include "ClientClassesUnit1.h"
 #include "Fo_principal.h"
+#include "SesionPrincipal.h"
 #include "base/Convert.h"
 #include "base/Settings.h"
 #include "dRastreo.h"
@@ -17,7 +17,6 @@
 #include "dataset/DataSetModel.h"
 #include "dataset/MemTable.h"
 #include "grid/GridView.h"
-#include "net/HttpServer.h"
 #include "net/MqttClient.h"
 #include "ui/Dialogs.h"
 #include "ui/Sound.h"
@@ -26,15 +25,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <benchmark/benchmark.h>
 
@@ -221,8 +216,7 @@ public:
 // The signed-in window with the fleet grown to kDispositivos rows and markers; null with the
 // reason when the sandbox or its demo data is missing.
 struct Ventana {
-    QTemporaryDir dir;
-    std::unique_ptr<HttpServer> servidor;
+    sesion::Programa programa;
     TFor_principal *w = nullptr;
     QString error;
     QMap<QString, QString> env = sandbox();
@@ -236,43 +230,13 @@ struct Ventana {
         Dialogs::setProvider(std::make_shared<Respuestas>());
         Speech::setSink(std::make_shared<Mudo>());
         Sound::setSink(std::make_shared<Silencio>());
-        Settings::setOverride(QStringLiteral("db/host"), QStringLiteral("127.0.0.2"));
-        Settings::setOverride(QStringLiteral("db/port"), env.value(QStringLiteral("DB_PORT")).toInt());
-        Settings::setOverride(QStringLiteral("db/user"), env.value(QStringLiteral("DB_USER")));
-        Settings::setOverride(QStringLiteral("db/password"), env.value(QStringLiteral("DB_PASSWORD")));
-        Settings::setOverride(QStringLiteral("db/ca"), env.value(QStringLiteral("DB_CA")));
-        Settings::setOverride(QStringLiteral("mqtt/host"), env.value(QStringLiteral("MQTT_HOST")));
-        Settings::setOverride(QStringLiteral("mqtt/port"), env.value(QStringLiteral("MQTT_PORT")).toInt());
-        Settings::setOverride(QStringLiteral("mqtt/user"), env.value(QStringLiteral("MQTT_USER")));
-        Settings::setOverride(QStringLiteral("mqtt/password"), env.value(QStringLiteral("MQTT_PASSWORD")));
+        programa.modulos = sesion::Iconos | sesion::Ventana;
+        programa.logins.insert(sesion::kLoginDemo + QLatin1Char('\n') + sesion::kClaveDemo, QStringLiteral("127.0.0.1"));
+        programa.iniciar(true);
+        sesion::brokerSandbox();
         Settings::setOverride(QStringLiteral("servicios/ip_publica"), QStringLiteral("http://127.0.0.1:9/"));
-        // get_server of the application server: the sandbox database.
-        servidor = std::make_unique<HttpServer>([](const HttpServerRequest &) {
-            HttpServerResponse r;
-            r.body = QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{QStringLiteral("127.0.0.1")}}})
-                         .toJson(QJsonDocument::Compact);
-            return r;
-        });
-        servidor->listen();
-
-        TesviCore = new TTesviCore(nullptr, dir.path());
-        Rastreo = new TRastreo;
-        Dat_zaruruzeza = new TDat_zaruruzeza(nullptr, dir.path());
-        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, dir.path());
-        Dat_iconos = new TDat_iconos(nullptr, dir.path());
-        Dat_conexion = new TDat_conexion(nullptr, dir.path());
-        Dat_base = new TDat_base;
-        TDSRestConnection c;
-        c.Protocol = QStringLiteral("http");
-        c.Host = QStringLiteral("127.0.0.1");
-        c.Port = servidor->port();
-        Dat_base->setConexionServidor(c);
-        w = new TFor_principal;
-        For_principal = w;
-        w->TE_user->setText(QStringLiteral("demo"));
-        w->TE_pass->setText(QStringLiteral("Demo2025!"));
-        w->B_ingresarClick();
-        if (w->PC_principal->currentWidget() != w->Tab_principal) {
+        w = For_principal;
+        if (!programa.ingresarComo(sesion::kLoginDemo, sesion::kClaveDemo)) {
             error = QStringLiteral("demo sign-in failed (start the sandbox with --demo)");
             return;
         }
@@ -303,18 +267,7 @@ struct Ventana {
 
     ~Ventana()
     {
-        delete w;
-        For_principal = nullptr;
-        delete Dat_base;
-        Dat_base = nullptr;
-        delete Dat_conexion;
-        Dat_conexion = nullptr;
-        delete Dat_iconos;
-        Dat_iconos = nullptr;
-        delete Dat_iconosPersonalizados;
-        Dat_iconosPersonalizados = nullptr;
-        delete Dat_zaruruzeza;
-        Dat_zaruruzeza = nullptr;
+        programa.terminar();
         delete Rastreo;
         Rastreo = nullptr;
         delete TesviCore;

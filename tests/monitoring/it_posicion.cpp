@@ -144,7 +144,7 @@ TEST_F(Posicion, VerStreetSinNavegadorLoDice)
     TFor_posicion *w = Launcher::window(For_posicion);
     w->inicializar(kCamion1, QStringLiteral("-12.2"), QStringLiteral("-76.8"), QString(), QStringLiteral("BOTON SOS"));
     dialogos->clear();
-    const auto visto = cuando_modal(QStringLiteral("For_posicion"), [&](QWidget *) {
+    const auto visto = cuandoModal(QStringLiteral("For_posicion"), [&](QWidget *) {
         QTest::mouseClick(w->bt_ver_street, Qt::LeftButton);
         w->close();
     });

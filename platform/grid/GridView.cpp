@@ -7,6 +7,7 @@
 #include "dataset/DataSetModel.h"
 #include "ui/Guard.h"
 
+#include <QStyleOption>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCache>
@@ -892,6 +893,16 @@ bool GridView::isGroupColumn(int sourceColumn) const
     return grouped() && m_groups->groupColumns().contains(sourceColumn);
 }
 
+int GridView::captionWidth(const GridColumn &c) const
+{
+    QHeaderView *h = m_table->header();
+    QStyleOptionHeader o;
+    o.initFrom(h);
+    o.text = c.title();
+    o.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    return h->style()->sizeFromContents(QStyle::CT_HeaderSection, &o, QSize(), h).width();
+}
+
 void GridView::applyColumns()
 {
     QHeaderView *h = m_table->header();
@@ -932,10 +943,14 @@ void GridView::applyColumns()
             h->moveSection(from, visual);
         ++visual;
         if (c.width > 0) {
-            // A narrow column (a colour mark) is not widened to the style's minimum.
-            if (c.width < h->minimumSectionSize())
-                h->setMinimumSectionSize(c.width);
-            h->resizeSection(src, c.width + (src == first ? extra : 0));
+            // A narrow column (a colour mark) is not widened to the style's minimum; a caption of
+            // its own wider than the column's width widens the column so that it reads whole.
+            int ancho = c.width;
+            if (!h->isHidden() && !c.caption.isEmpty())
+                ancho = qMax(ancho, captionWidth(c));
+            if (ancho < h->minimumSectionSize())
+                h->setMinimumSectionSize(ancho);
+            h->resizeSection(src, ancho + (src == first ? extra : 0));
         }
     }
     for (int s = 0; s < count; ++s) {

@@ -187,6 +187,8 @@ Q_SIGNALS:
 private:
     void resolveColumns();
     void applyColumns();
+    // Width the header needs to show a column's caption whole.
+    int captionWidth(const GridColumn &c) const;
     void applyDelegates();
     void applyFilterGroups();
     void applySearch();

@@ -234,7 +234,10 @@ TEST_F(VentanasObd, ReportesEcuDeDosDispositivosConSusFechasPestanasYUnidades)
         // A period that takes in yesterday.
         w->de_ini_rec->setDateTime(en(19, 0));
         QTest::mouseClick(w->bt_consultar_rec, Qt::LeftButton);
-        EXPECT_EQ(columna(w->gr_recorridos, "odo2"), (QStringList{QStringLiteral("52,000"), QStringLiteral("9,000")}));
+        // The trips come in the server's order (the query orders nothing).
+        QStringList odometros = columna(w->gr_recorridos, "odo2");
+        odometros.sort();
+        EXPECT_EQ(odometros, (QStringList{QStringLiteral("52,000"), QStringLiteral("9,000")}));
         EXPECT_EQ(w->gr_recorridos->footerText("odo2"), QStringLiteral("61,000"));
 
         // The snapshot list on the right chooses the values shown on the left.

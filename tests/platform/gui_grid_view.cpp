@@ -394,3 +394,16 @@ TEST(GridView, FittedListKeepsItsNarrowColumnAndWrappedRowsShowAllTheirLines)
     QApplication::processEvents();
     EXPECT_GT(v->visualRect(grid.filterModel()->mapFromSource(model.index(0, 1))).height(), alto);
 }
+
+TEST(GridView, AColumnIsAtLeastAsWideAsItsCaption)
+{
+    QStandardItemModel model(0, 2);
+    model.setHorizontalHeaderLabels({"KMS", "TIEMPO"});
+    model.appendRow({new QStandardItem("12"), new QStandardItem("01:00")});
+    GridView grid;
+    grid.setModel(&model);
+    grid.setColumns({GridColumn("KMS", "KMS. EVENTOS", 40), GridColumn("TIEMPO", "T", 60)});
+    QHeaderView *h = grid.tableView()->header();
+    EXPECT_GT(h->sectionSize(0), h->fontMetrics().horizontalAdvance("KMS. EVENTOS"));
+    EXPECT_EQ(h->sectionSize(1), 60);
+}

@@ -69,16 +69,35 @@ QString create(const QString &prefix, bool demo)
 
 QString ensureDemo(Connection &admin)
 {
-    QLockFile lock(QDir(TestEnv::value(QStringLiteral("SANDBOX_DIR"))).filePath(QStringLiteral("demo.lock")));
+    Q_UNUSED(admin);
+    const QDir sandbox(TestEnv::value(QStringLiteral("SANDBOX_DIR")));
+    QLockFile lock(sandbox.filePath(QStringLiteral("demo.lock")));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(240000))
         return QStringLiteral("demo lock not taken");
-    if (admin.scalar(QStringLiteral("SELECT COUNT(*) FROM usuarios WHERE CODIGO = 4558 AND USUARIO = 'demo'")).toInt() > 0)
+    // Loaded whole once by this sandbox: the demo user alone could be left by a load that failed
+    // half way.
+    const QString hecho = sandbox.filePath(QStringLiteral("demo.loaded"));
+    if (QFile::exists(hecho))
         return {};
     QFile f(repoFile(QStringLiteral("db/demo.sql")));
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read db/demo.sql");
-    return runAsRoot(f.readAll());
+    const QByteArray sql = f.readAll();
+    // The script starts by removing its own rows, so it runs again after a deadlock with the
+    // tests writing beside it.
+    QString error;
+    for (int intento = 0; intento < 5; ++intento) {
+        error = runAsRoot(sql);
+        if (error.isEmpty()) {
+            QFile marca(hecho);
+            marca.open(QIODevice::WriteOnly);
+            return {};
+        }
+        if (!error.contains(QLatin1String("Deadlock")) && !error.contains(QLatin1String("Lock wait timeout")))
+            break;
+    }
+    return error;
 }
 
 void drop(const QString &prefix)

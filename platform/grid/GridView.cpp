@@ -654,10 +654,15 @@ GridView::GridView(QWidget *parent) : QWidget(parent)
 
     connect(m_table->header(), &QHeaderView::customContextMenuRequested, this, &GridView::onHeaderMenu);
     connect(m_table->header(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
-    // Wrapped rows change height with their column's width.
-    connect(m_table->header(), &QHeaderView::sectionResized, this, [this] {
-        if (m_table->wordWrap())
-            QMetaObject::invokeMethod(m_table, [t = m_table] { t->doItemsLayout(); }, Qt::QueuedConnection);
+    // Wrapped rows of a fitted grid change height with their column's width: one layout once the
+    // resizes of an event pass are over (a user's resize of another grid lays nothing out again).
+    auto *relayout = new QTimer(this);
+    relayout->setSingleShot(true);
+    relayout->setInterval(0);
+    connect(relayout, &QTimer::timeout, m_table, [this] { m_table->doItemsLayout(); });
+    connect(m_table->header(), &QHeaderView::sectionResized, relayout, [this, relayout] {
+        if (m_table->wordWrap() && m_fitToWidth)
+            relayout->start();
     });
     connect(m_table->header(), &QHeaderView::sectionMoved, this, [this] {
         m_footer->update();

@@ -15,6 +15,9 @@
 // Runs copies of bash under a unique executable name, in two folders.
 class TProcesosTest : public ::testing::Test {
 protected:
+    // A copy waits with a builtin on its open standard input: a child it forked (as for `sleep`)
+    // would carry the copy's name until its exec and be counted as one more copy.
+    const QString kEspera = QStringLiteral("read -t 30; true");
     QTemporaryDir dirA, dirB;
     QString name = QStringLiteral("zrzprobe_%1").arg(QRandomGenerator::global()->generate());
     std::vector<std::unique_ptr<QProcess>> procs;
@@ -61,9 +64,9 @@ protected:
 TEST_F(TProcesosTest, CountsSameNameInAnyFolderButNotOthersOrSelf)
 {
     const QString a = copyTo(dirA, name), b = copyTo(dirB, name), other = copyTo(dirA, name + "x");
-    start(a, "sleep 30; true");
-    start(b, "sleep 30; true");
-    start(other, "sleep 30; true");
+    start(a, kEspera);
+    start(b, kEspera);
+    start(other, kEspera);
     aparecen(name, 2);
     EXPECT_EQ(TProcesos::ContarOtrasInstancias(name), 2);
     EXPECT_EQ(TProcesos::ContarOtrasInstancias(name.toUpper()), 2);
@@ -75,8 +78,8 @@ TEST_F(TProcesosTest, CountsSameNameInAnyFolderButNotOthersOrSelf)
 TEST_F(TProcesosTest, ClosesPoliteOnesAndKillsStubbornOnes)
 {
     const QString a = copyTo(dirA, name);
-    QProcess *polite = start(a, "sleep 30; true");
-    QProcess *stubborn = start(a, "trap '' TERM; echo listo; while :; do sleep 0.05; done");
+    QProcess *polite = start(a, kEspera);
+    QProcess *stubborn = start(a, QStringLiteral("trap '' TERM; echo listo; while :; do %1; done").arg(kEspera));
     EXPECT_TRUE(stubborn->waitForReadyRead(5000)); // the trap is installed
     aparecen(name, 2);
     const pid_t pPolite = pid_t(polite->processId()), pStubborn = pid_t(stubborn->processId());
@@ -91,7 +94,7 @@ TEST_F(TProcesosTest, ClosesPoliteOnesAndKillsStubbornOnes)
 TEST_F(TProcesosTest, NoWaitWhenAllCloseQuickly)
 {
     const QString a = copyTo(dirA, name);
-    start(a, "sleep 30; true");
+    start(a, kEspera);
     aparecen(name, 1);
     QElapsedTimer t;
     t.start();

@@ -2,14 +2,10 @@
 // post of a random row (with its colour handler and the grid's clone cursor) with 50 or 5 000 rows.
 // A post should cost the same whatever the table's size.
 #include "Da_base.h"
-#include "Da_conexion.h"
-#include "Da_zaruruzeza.h"
-#include "dRastreo.h"
-#include "dTesviCore.h"
+#include "SesionPrincipal.h"
 #include "dataset/MemTable.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -76,19 +72,12 @@ int main(int argc, char **argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    TesviCore = new TTesviCore(nullptr, dir.path());
-    Rastreo = new TRastreo;
-    Dat_zaruruzeza = new TDat_zaruruzeza(nullptr, dir.path());
-    Dat_conexion = new TDat_conexion(nullptr, dir.path());
-    Dat_base = new TDat_base;
+    // The program's first modules, off the sandbox: the rows never reach the database.
+    sesion::Programa programa;
+    programa.iniciar(false);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
-    delete Dat_base;
-    delete Dat_conexion;
-    delete Dat_zaruruzeza;
-    delete Rastreo;
-    delete TesviCore;
+    programa.terminar();
     return 0;
 }

@@ -5,27 +5,21 @@
 #include "base/EnvFile.h"
 #include "Da_base.h"
 #include "Da_conexion.h"
-#include "Da_iconos.h"
-#include "Da_iconosPersonalizados.h"
-#include "Da_zaruruzeza.h"
 #include "Fo_mantenimientos.h"
 #include "Fo_principal.h"
 #include "Lanzadores_mantenimiento.h"
-#include "base/Settings.h"
-#include "dRastreo.h"
+#include "SesionPrincipal.h"
 #include "dTesviCore.h"
 #include "dataset/Connection.h"
 #include "dataset/DataSetModel.h"
 #include "dataset/SqlQuery.h"
 #include "grid/GridView.h"
 #include "ui/Dialogs.h"
-#include "ui/Launcher.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -52,15 +46,8 @@ struct Registro {
             error = QStringLiteral("sandbox not running (ZRZ_SANDBOX_ENV)");
             return;
         }
-        Connection::Settings s;
-        s.host = env.value(QStringLiteral("DB_HOST"));
-        s.port = env.value(QStringLiteral("DB_PORT")).toInt();
-        s.user = env.value(QStringLiteral("DB_USER"));
-        s.password = env.value(QStringLiteral("DB_PASSWORD"));
-        s.caFile = env.value(QStringLiteral("DB_CA"));
-        s.database = QStringLiteral("derozezed");
         db = std::make_unique<Connection>(QStringLiteral("bench_mantenimientos"));
-        db->setSettings(s);
+        db->setSettings(sesion::sandbox());
         const QString login = QStringLiteral("benchmt%1").arg(QCoreApplication::applicationPid());
         db->execute(QStringLiteral("insert into distribuidores (DESCRIPCION, ZANDRIVO, NUMERO_CORTO) values (:d, 1, '1')"),
                     {{QStringLiteral("d"), login}});
@@ -132,25 +119,14 @@ void BM_ActualizarMantenimientos(benchmark::State &state)
         state.SkipWithError(r.error.toUtf8().constData());
         return;
     }
-    QTemporaryDir dir;
     Dialogs::setProvider(std::make_shared<Respuestas>());
-    Settings::setOverride(QStringLiteral("db/host"), r.env.value(QStringLiteral("DB_HOST")));
-    Settings::setOverride(QStringLiteral("db/port"), r.env.value(QStringLiteral("DB_PORT")).toInt());
-    Settings::setOverride(QStringLiteral("db/user"), r.env.value(QStringLiteral("DB_USER")));
-    Settings::setOverride(QStringLiteral("db/password"), r.env.value(QStringLiteral("DB_PASSWORD")));
-    Settings::setOverride(QStringLiteral("db/ca"), r.env.value(QStringLiteral("DB_CA")));
-    if (!TesviCore)
-        TesviCore = new TTesviCore(nullptr, dir.path());
-    if (!Rastreo)
-        Rastreo = new TRastreo;
-    Dat_zaruruzeza = new TDat_zaruruzeza(nullptr, dir.path());
-    Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, dir.path());
-    Dat_iconos = new TDat_iconos(nullptr, dir.path());
-    Dat_conexion = new TDat_conexion(nullptr, dir.path());
-    Dat_base = new TDat_base;
+    sesion::Programa programa;
+    programa.modulos = sesion::Iconos | sesion::Ventana;
+    programa.iniciar(true);
+    // Signed in as the user without the sign-in: the database straight at the sandbox's host.
+    Dat_conexion->DI_zavuzuzir->setServer(r.env.value(QStringLiteral("DB_HOST")));
     Dat_base->cod_usuario = int(r.codigo);
     Dat_base->cod_distribuidor = int(r.distribuidor);
-    For_principal = new TFor_principal;
     registrar_lanzadores_mantenimiento();
     For_principal->resize(1400, 900);
     For_principal->show();
@@ -213,20 +189,7 @@ void BM_ActualizarMantenimientos(benchmark::State &state)
     g_razon = totalSql > 0 ? totalTab / totalSql : 0;
     g_llenado_ms = peorLlenado * 1000;
 
-    Launcher::freeWindows();
-    delete For_principal;
-    For_principal = nullptr;
-    Launcher::clear();
-    delete Dat_base;
-    Dat_base = nullptr;
-    delete Dat_conexion;
-    Dat_conexion = nullptr;
-    delete Dat_iconos;
-    Dat_iconos = nullptr;
-    delete Dat_iconosPersonalizados;
-    Dat_iconosPersonalizados = nullptr;
-    delete Dat_zaruruzeza;
-    Dat_zaruruzeza = nullptr;
+    programa.terminar();
 }
 BENCHMARK(BM_ActualizarMantenimientos)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -1,48 +1,22 @@
 #pragma once
-// Driving the vehicle and notification windows as a user: modal windows, buttons, grid cells
-// (typing, ticking, choosing from a cell's list) and the rows of a card.
+// Driving the vehicle, notification and maintenance windows as a user, beside the shared fixture's
+// modal, click and cell helpers: typing into a line edit, editing a cell through the editor a
+// double-click opens (typing, choosing from a cell's list) and the rows of a card.
+#include "SesionPrincipal.h"
 #include "grid/GridView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <functional>
 
 namespace prueba {
 
-// Runs `paso` on the next modal window that opens (while its opener waits in exec()), then
-// closes it when `paso` left it open.
-inline void enModal(std::function<void(QDialog *)> paso)
-{
-    QWidget *antes = QApplication::activeModalWidget();
-    auto *t = new QTimer;
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, antes, paso] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || w == antes)
-            return;
-        t->stop();
-        t->deleteLater();
-        auto *d = qobject_cast<QDialog *>(w);
-        paso(d);
-        if (d && d->isVisible())
-            d->reject();
-    });
-    t->start();
-}
-
-inline void pulsar(QAbstractButton *b)
-{
-    QTest::mouseClick(b, Qt::LeftButton);
-    QApplication::processEvents();
-}
+using sesion::celda;
 
 inline void teclear(QLineEdit *e, const QString &texto)
 {
@@ -52,37 +26,10 @@ inline void teclear(QLineEdit *e, const QString &texto)
     QTest::keyClicks(e, texto);
 }
 
-// The view index of a source row's cell in the table view.
-inline QModelIndex celda(GridView *g, int fila, const QString &campo)
-{
-    QAbstractItemModel *m = g->tableView()->model();
-    std::function<QModelIndex(const QModelIndex &)> buscar = [&](const QModelIndex &padre) -> QModelIndex {
-        for (int r = 0; r < m->rowCount(padre); ++r) {
-            for (int c = 0; c < m->columnCount(padre); ++c) {
-                const QModelIndex i = m->index(r, c, padre);
-                const QModelIndex src = g->sourceIndex(i);
-                if (src.isValid() && src.row() == fila && src.column() == g->sourceColumn(campo))
-                    return i;
-            }
-            const QModelIndex hijo = buscar(m->index(r, 0, padre));
-            if (hijo.isValid())
-                return hijo;
-        }
-        return {};
-    };
-    return buscar({});
-}
-
 inline QPoint punto(GridView *g, const QModelIndex &i)
 {
     g->tableView()->scrollTo(i);
     return g->tableView()->visualRect(i).center();
-}
-
-inline void clic(GridView *g, int fila, const QString &campo)
-{
-    QTest::mouseClick(g->tableView()->viewport(), Qt::LeftButton, {}, punto(g, celda(g, fila, campo)));
-    QApplication::processEvents();
 }
 
 // The cell editor a view has open (the focused widget when the window is active).
@@ -97,14 +44,10 @@ inline QWidget *editorAbierto(QAbstractItemView *v)
     return nullptr;
 }
 
-// Types a text into a cell through its editor (double-click, select all, type, Enter).
-inline bool escribir(GridView *g, int fila, const QString &campo, const QString &texto)
+// Opens the editor of the cell at `p` of a view with a double-click, selects what it shows, types
+// a text and ends with Enter; whether an editor opened.
+inline bool escribirEn(QAbstractItemView *v, const QPoint &p, const QString &texto)
 {
-    const QModelIndex i = celda(g, fila, campo);
-    if (!i.isValid())
-        return false;
-    QTreeView *v = g->tableView();
-    const QPoint p = punto(g, i);
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, p);
     QWidget *editor = editorAbierto(v);
@@ -116,6 +59,13 @@ inline bool escribir(GridView *g, int fila, const QString &campo, const QString 
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     return true;
+}
+
+// Types a text into a cell through its editor.
+inline bool escribir(GridView *g, int fila, const QString &campo, const QString &texto)
+{
+    const QModelIndex i = celda(g, fila, campo);
+    return i.isValid() && escribirEn(g->tableView(), punto(g, i), texto);
 }
 
 // Opens the cell's list editor and picks `texto` from its drop-down.
@@ -146,20 +96,7 @@ inline bool escribirFicha(GridView *g, int n, const QString &texto)
 {
     QTableView *v = g->recordView();
     const QModelIndex i = v->model()->index(n, 0);
-    if (!i.isValid())
-        return false;
-    const QPoint p = v->visualRect(i).center();
-    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, p);
-    QWidget *editor = editorAbierto(v);
-    if (!editor)
-        return false;
-    if (auto *e = qobject_cast<QLineEdit *>(editor))
-        e->selectAll();
-    QTest::keyClicks(editor, texto);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
-    return true;
+    return i.isValid() && escribirEn(v, v->visualRect(i).center(), texto);
 }
 
 inline QString textoFicha(GridView *g, int n)

@@ -11,6 +11,7 @@
 #include "ui/Navigator.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ protected:
     {
         enfocar(dispositivo);
         bool visto = false;
-        enModal([&](QDialog *) {
+        enVentanaModal([&](QDialog *) {
             visto = true;
             paso(*For_notificaciones_sms);
         });
@@ -141,32 +142,32 @@ TEST_F(Notificaciones, LasReglasSiguenALaSuscripcionActualTambienAlGuardar)
         QStringList dias = columna(w.tv_reglas, "DIA");
         dias.sort();
         EXPECT_EQ(dias, (QStringList{"SABADO", "VIERNES"}));
-        clic(w.tv_alertas, filaDe(w.tv_alertas, "ALERTA", sos), "ALERTA");
+        clicCelda(w.tv_alertas, filaDe(w.tv_alertas, "ALERTA", sos), "ALERTA");
         EXPECT_EQ(actual(w), sos);
         EXPECT_EQ(columna(w.tv_reglas, "DIA"), QStringList{"MARTES"});
 
         // A subscription saved stays the current one, with its own rules.
         const int fila = filaDe(w.tv_alertas, "ALERTA", sos);
-        clic(w.tv_alertas, fila, "ACT");
+        clicCelda(w.tv_alertas, fila, "ACT");
         EXPECT_EQ(w.Q_dispositivo_sms->state(), DataSetState::Edit);
-        pulsar(w.nav_alertas->button(Navigator::Post));
+        clic(w.nav_alertas->button(Navigator::Post));
         EXPECT_EQ(w.Q_dispositivo_sms->state(), DataSetState::Browse);
         EXPECT_EQ(actual(w), sos);
         EXPECT_EQ(columna(w.tv_reglas, "DIA"), QStringList{"MARTES"});
 
         // A new one sorts first once saved; the cursor follows it and its schedule is empty.
-        pulsar(w.nav_alertas->button(Navigator::Append));
+        clic(w.nav_alertas->button(Navigator::Append));
         const int nueva = w.Q_dispositivo_sms->insertPosition();
         ASSERT_TRUE(elegir(w.tv_alertas, nueva, "ALERTA", apertura));
-        pulsar(w.nav_alertas->button(Navigator::Post));
+        clic(w.nav_alertas->button(Navigator::Post));
         EXPECT_TRUE(e.dialogos->texts().isEmpty()) << e.dialogos->lastText().toStdString();
         EXPECT_EQ(columna(w.tv_alertas, "ALERTA"), (QStringList{apertura, geocerca, sos}));
         EXPECT_EQ(actual(w), apertura);
         EXPECT_EQ(w.tv_reglas->rowCount(), 0);
 
         // A new rule belongs to it: LUNES, 08:00:00 to 20:00:00, active.
-        pulsar(w.nav_reglas->button(Navigator::Append));
-        pulsar(w.nav_reglas->button(Navigator::Post));
+        clic(w.nav_reglas->button(Navigator::Append));
+        clic(w.nav_reglas->button(Navigator::Post));
         EXPECT_EQ(columna(w.tv_reglas, "DIA"), QStringList{"LUNES"});
     });
     EXPECT_EQ(e.valor("SELECT ACT FROM dispositivo_sms WHERE ID = :i AND ALERTA = :a", {{"i", id}, {"a", kSos}}).toInt(), 1);
@@ -194,7 +195,7 @@ TEST_F(Notificaciones, LasReglasSiguenALaSuscripcionActualTambienAlGuardar)
         EXPECT_EQ(w.tv_alertas->rowCount(), 0);
         EXPECT_EQ(w.tv_reglas->rowCount(), 0);
         EXPECT_FALSE(w.nav_reglas->button(Navigator::Append)->isEnabled());
-        pulsar(w.nav_reglas->button(Navigator::Append));
+        QTest::mouseClick(w.nav_reglas->button(Navigator::Append), Qt::LeftButton);
     });
     EXPECT_EQ(e.valor("SELECT COUNT(*) FROM reglas_notificaciones WHERE ID = :i", {{"i", segundo}}).toInt(), 0);
 }
@@ -213,23 +214,23 @@ TEST_F(Notificaciones, WhatsappSoloConElPermisoYSoloEnAlertas)
         GridView *g = w.tv_alertas;
         EXPECT_FALSE(g->cellReadOnly(0, g->sourceColumn("ACT_WHATSAPP")));
         const int fg = filaDe(g, "ALERTA", geocerca);
-        clic(g, fg, "ALERTA");
-        clic(g, fg, "ACT_WHATSAPP");
-        pulsar(w.nav_alertas->button(Navigator::Post));
+        clicCelda(g, fg, "ALERTA");
+        clicCelda(g, fg, "ACT_WHATSAPP");
+        clic(w.nav_alertas->button(Navigator::Post));
         EXPECT_EQ(e.dialogos->texts(), QStringList{"LA OPCION DE ENVIO MEDIANTE WHATSAPP SOLO SE PUEDE AGREGAR A ALERTAS"});
         EXPECT_EQ(w.Q_dispositivo_sms->state(), DataSetState::Edit);
-        pulsar(w.nav_alertas->button(Navigator::Cancel));
+        clic(w.nav_alertas->button(Navigator::Cancel));
         const int fs = filaDe(g, "ALERTA", sos);
-        clic(g, fs, "ALERTA");
-        clic(g, fs, "ACT_WHATSAPP");
-        pulsar(w.nav_alertas->button(Navigator::Post));
+        clicCelda(g, fs, "ALERTA");
+        clicCelda(g, fs, "ACT_WHATSAPP");
+        clic(w.nav_alertas->button(Navigator::Post));
         EXPECT_EQ(e.dialogos->texts().size(), 1);
         // A subscription without an event.
-        pulsar(w.nav_alertas->button(Navigator::Append));
-        pulsar(w.nav_alertas->button(Navigator::Post));
+        clic(w.nav_alertas->button(Navigator::Append));
+        clic(w.nav_alertas->button(Navigator::Post));
         EXPECT_EQ(e.dialogos->lastText(), "SELECCIONE UN EVENTO");
         EXPECT_EQ(w.Q_dispositivo_sms->state(), DataSetState::Insert);
-        pulsar(w.nav_alertas->button(Navigator::Cancel));
+        clic(w.nav_alertas->button(Navigator::Cancel));
     });
     EXPECT_EQ(e.valor("SELECT ACT_WHATSAPP FROM dispositivo_sms WHERE ID = :i AND ALERTA = :a", {{"i", id}, {"a", kSos}}).toInt(), 1);
     EXPECT_EQ(e.valor("SELECT ACT_WHATSAPP FROM dispositivo_sms WHERE ID = :i AND ALERTA = :a", {{"i", id}, {"a", kGeocerca}})
@@ -250,40 +251,40 @@ TEST_F(Notificaciones, ChequeosDeLosContactos)
         };
         for (const auto &c : telefonos) {
             e.dialogos->clear();
-            pulsar(w.nav_sms->button(Navigator::Append));
+            clic(w.nav_sms->button(Navigator::Append));
             ASSERT_TRUE(escribir(w.tv_sms, 0, "CONTACTO", c.contacto)) << c.caso;
             ASSERT_TRUE(escribir(w.tv_sms, 0, "CELULAR", c.celular)) << c.caso;
-            pulsar(w.nav_sms->button(Navigator::Post));
+            clic(w.nav_sms->button(Navigator::Post));
             EXPECT_EQ(e.dialogos->texts(), QStringList{c.mensaje}) << c.caso;
             EXPECT_EQ(w.Q_contactos_sms->state(), DataSetState::Insert) << c.caso;
-            pulsar(w.nav_sms->button(Navigator::Cancel));
+            clic(w.nav_sms->button(Navigator::Cancel));
         }
         e.dialogos->clear();
-        pulsar(w.nav_sms->button(Navigator::Append));
+        clic(w.nav_sms->button(Navigator::Append));
         ASSERT_TRUE(escribir(w.tv_sms, 0, "CONTACTO", "ANA"));
         // Digits only: the letters are dropped.
         ASSERT_TRUE(escribir(w.tv_sms, 0, "CELULAR", "51a98765x4321"));
-        pulsar(w.nav_sms->button(Navigator::Post));
+        clic(w.nav_sms->button(Navigator::Post));
         EXPECT_TRUE(e.dialogos->texts().isEmpty());
         EXPECT_EQ(columna(w.tv_sms, "CELULAR"), QStringList{"51987654321"});
         // A second phone contact cannot be started.
-        pulsar(w.nav_sms->button(Navigator::Append));
+        clic(w.nav_sms->button(Navigator::Append));
         EXPECT_EQ(e.dialogos->texts(), QStringList{"SOLO PUEDE AGREGAR UN NUMERO DE TELEFONO"});
         EXPECT_EQ(w.Q_contactos_sms->state(), DataSetState::Browse);
 
         e.dialogos->clear();
-        pulsar(w.nav_mail->button(Navigator::Append));
+        clic(w.nav_mail->button(Navigator::Append));
         ASSERT_TRUE(escribir(w.tv_mail, 0, "CONTACTO", "LUIS"));
         ASSERT_TRUE(escribir(w.tv_mail, 0, "EMAIL", "luis.flota.com"));
-        pulsar(w.nav_mail->button(Navigator::Post));
+        clic(w.nav_mail->button(Navigator::Post));
         EXPECT_EQ(e.dialogos->texts(), QStringList{"DIRECCION NO VALIDA"});
         ASSERT_TRUE(escribir(w.tv_mail, 0, "EMAIL", "luis@flota.com"));
-        pulsar(w.nav_mail->button(Navigator::Post));
-        pulsar(w.nav_mail->button(Navigator::Append));
+        clic(w.nav_mail->button(Navigator::Post));
+        clic(w.nav_mail->button(Navigator::Append));
         const int nueva = w.Q_contactos_mail->insertPosition();
         ASSERT_TRUE(escribir(w.tv_mail, nueva, "CONTACTO", "BETO"));
         ASSERT_TRUE(escribir(w.tv_mail, nueva, "EMAIL", "beto@flota.com"));
-        pulsar(w.nav_mail->button(Navigator::Post));
+        clic(w.nav_mail->button(Navigator::Post));
         EXPECT_EQ(e.dialogos->texts().size(), 1);
         EXPECT_EQ(columna(w.tv_mail, "CONTACTO"), (QStringList{"BETO", "LUIS"}));
     });

@@ -2,6 +2,7 @@
 // inicializar, the pending query with its colours and counters, the legend following the tab,
 // the done check box, the quick guide, the document pictures and the export.
 #include "EntornoMantenimiento.h"
+#include "PruebaVentanas.h"
 #include "Fo_ayudaMantenimientos.h"
 #include "Fo_mantenimientos.h"
 #include "ScriptedFileDialogs.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 using namespace entorno;
+using namespace prueba;
 
 namespace {
 
@@ -95,60 +97,6 @@ protected:
                 return r;
         return -1;
     }
-    // The view index of a source row's cell.
-    static QModelIndex celda(GridView *g, int fila, const QString &campo)
-    {
-        QAbstractItemModel *m = g->tableView()->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            for (int c = 0; c < m->columnCount(); ++c) {
-                const QModelIndex src = g->sourceIndex(m->index(r, c));
-                if (src.row() == fila && src.column() == g->sourceColumn(campo))
-                    return m->index(r, c);
-            }
-        return {};
-    }
-    // Opens the cell's list editor with a double-click and picks `texto` from its drop-down.
-    static bool elegir(GridView *g, int fila, const QString &campo, const QString &texto)
-    {
-        QTreeView *v = g->tableView();
-        const QModelIndex idx = celda(g, fila, campo);
-        if (!idx.isValid())
-            return false;
-        v->scrollTo(idx);
-        const QPoint p = v->visualRect(idx).center();
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
-        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, p);
-        auto *combo = v->viewport()->findChild<QComboBox *>();
-        if (!combo)
-            return false;
-        const int i = combo->findText(texto);
-        if (i < 0)
-            return false;
-        combo->showPopup();
-        QAbstractItemView *lista = combo->view();
-        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(lista->model()->index(i, 0)).center());
-        QApplication::processEvents();
-        return true;
-    }
-    static void clic(GridView *g, int fila, const QString &campo)
-    {
-        const QModelIndex idx = celda(g, fila, campo);
-        g->tableView()->scrollTo(idx);
-        QTest::mouseClick(g->tableView()->viewport(), Qt::LeftButton, {}, g->tableView()->visualRect(idx).center());
-    }
-    void alAbrirModal(std::function<void(QWidget *)> mirar)
-    {
-        auto *t = new QTimer(w);
-        t->setInterval(20);
-        QObject::connect(t, &QTimer::timeout, t, [t, mirar] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
-                t->stop();
-                mirar(m);
-                t->deleteLater();
-            }
-        });
-        t->start();
-    }
 };
 
 } // namespace
@@ -209,7 +157,7 @@ TEST_F(Ventana, LaGuiaRapidaSeCreaUnaVezYSeCierraConEntendido)
     w->inicializar(id, 0);
     EXPECT_EQ(w->bt_ayuda->text(), "? Guia rapida");
     QString titulo;
-    alAbrirModal([&](QWidget *m) {
+    enModal([&](QWidget *m) {
         titulo = m->windowTitle();
         auto *b = m->findChild<QPushButton *>("bt_entendido");
         ASSERT_NE(b, nullptr);
@@ -220,7 +168,7 @@ TEST_F(Ventana, LaGuiaRapidaSeCreaUnaVezYSeCierraConEntendido)
     ASSERT_NE(w->For_ayudaMantenimientos, nullptr);
     EXPECT_EQ(w->For_ayudaMantenimientos->result(), QDialog::Accepted);
     TFor_ayudaMantenimientos *primera = w->For_ayudaMantenimientos;
-    alAbrirModal([](QWidget *m) { QTest::mouseClick(m->findChild<QPushButton *>("bt_entendido"), Qt::LeftButton); });
+    enModal([](QWidget *m) { QTest::mouseClick(m->findChild<QPushButton *>("bt_entendido"), Qt::LeftButton); });
     QTest::mouseClick(w->bt_ayuda, Qt::LeftButton);
     EXPECT_EQ(w->For_ayudaMantenimientos, primera);
     EXPECT_EQ(primera->parent(), w);
@@ -412,13 +360,13 @@ TEST_F(Ventana, LosEventosGlobalesSonGrisesYNoSeCambian)
     EXPECT_TRUE(g->cellReadOnly(fg, g->sourceColumn("evento")));
     EXPECT_FALSE(g->cellReadOnly(fp, g->sourceColumn("evento")));
     // The navigator's edit on a global kind says why nothing happens.
-    clic(g, fg, "evento");
+    clicCelda(g, fg, "evento");
     e.dialogos->clear();
     QTest::mouseClick(w->nav_eventos->button(Navigator::Edit), Qt::LeftButton);
     EXPECT_EQ(e.dialogos->lastText(), "LOS EVENTOS GLOBALES NO SE PUEDEN MODIFICAR.");
     EXPECT_EQ(w->Q_eventos->state(), DataSetState::Browse);
     // A kind in use is not deleted.
-    clic(g, fp, "evento");
+    clicCelda(g, fp, "evento");
     EXPECT_EQ(w->Q_eventos->field("codigo").asLargeInt(), ev);
     e.dialogos->answerYes();
     QTest::mouseClick(w->nav_eventos->button(Navigator::Delete), Qt::LeftButton);

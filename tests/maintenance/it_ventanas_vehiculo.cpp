@@ -89,7 +89,7 @@ protected:
     void abrir(const char *control, std::function<void(QDialog *)> paso)
     {
         bool visto = false;
-        enModal([&](QDialog *d) {
+        enVentanaModal([&](QDialog *d) {
             visto = true;
             paso(d);
         });
@@ -150,7 +150,7 @@ TEST_F(Vehiculo, OdometroSinTocarNoLlamaAlServidorYGuardaLasHorasEnCadaFila)
         EXPECT_DOUBLE_EQ(w.cxCalcEdit2->value(), 1.25);
         EXPECT_FALSE(w.bt_enviar->isVisible());
         escribirSpin(w.cxCalcEdit1, "40");
-        pulsar(w.bt_guardar);
+        clic(w.bt_guardar);
         EXPECT_FALSE(w.isVisible());
     });
     EXPECT_TRUE(llamadas("odometro").isEmpty());
@@ -177,7 +177,7 @@ TEST_F(Vehiculo, OdometroCambiadoVaAlServidorEnMetrosHastaSuLimite)
         EXPECT_LE(w.cxSpinEdit1->value(), 2147483);
         escribirSpin(w.cxSpinEdit1, "2147483");
         EXPECT_EQ(w.cxSpinEdit1->value(), 2147483);
-        pulsar(w.bt_guardar);
+        clic(w.bt_guardar);
     });
     const auto enviados = llamadas("odometro");
     ASSERT_EQ(enviados.size(), 1);
@@ -197,7 +197,7 @@ TEST_F(Vehiculo, OdometroRechazadoAvisaYGuardaLoDemas)
         TFor_odometro &w = *For_odometro;
         escribirSpin(w.cxSpinEdit1, "7");
         escribirSpin(w.cxSpinEdit2, "8");
-        pulsar(w.bt_guardar);
+        clic(w.bt_guardar);
         EXPECT_FALSE(w.isVisible());
     });
     e.m.servidor.mode = AppServerStandIn::Mode::Normal;
@@ -217,7 +217,7 @@ TEST_F(Vehiculo, OdometroDeUnObdNoSeEditaYSinFilaNoSeGuardaNada)
     abrir("ModificarOdometro1", [&](QDialog *) {
         EXPECT_FALSE(For_odometro->cxSpinEdit1->isEnabled());
         EXPECT_EQ(For_odometro->cxSpinEdit1->value(), 3);
-        pulsar(For_odometro->bt_guardar);
+        clic(For_odometro->bt_guardar);
     });
     EXPECT_TRUE(llamadas("odometro").isEmpty());
 
@@ -231,7 +231,7 @@ TEST_F(Vehiculo, OdometroDeUnObdNoSeEditaYSinFilaNoSeGuardaNada)
         EXPECT_EQ(w.cxSpinEdit2->value(), -1);
         EXPECT_DOUBLE_EQ(w.cxCalcEdit1->value(), -1);
         EXPECT_DOUBLE_EQ(w.cxCalcEdit2->value(), -1);
-        pulsar(w.bt_guardar);
+        clic(w.bt_guardar);
         EXPECT_FALSE(w.isVisible());
     });
     EXPECT_TRUE(llamadas("odometro").isEmpty());
@@ -250,7 +250,7 @@ TEST_F(Vehiculo, EnviarADispositivoMuestraLaRespuestaDelServidor)
         abrir("ModificarOdometro1", [&](QDialog *) {
             // The button is hidden in the window; it is shown here to press it.
             For_odometro->bt_enviar->show();
-            pulsar(For_odometro->bt_enviar);
+            clic(For_odometro->bt_enviar);
         });
     };
     e.m.servidor.respuestaSms = "SIN SALDO PARA MENSAJES";
@@ -292,7 +292,7 @@ TEST_F(Vehiculo, ConductorDeUnUsuarioCambiaSoloSuFilaYUnSuperusuarioTodas)
         teclear(w.ed_descripcion, "CAMION AZUL");
         teclear(w.ed_conductor, "PEDRO");
         EXPECT_TRUE(escribirFicha(w.tv_datos_conductor, 2, "987654321"));
-        pulsar(w.bt_guardar);
+        clic(w.bt_guardar);
         EXPECT_FALSE(w.isVisible());
     });
     EXPECT_EQ(e.dialogos->texts(), QStringList{"DATOS ACTUALIZADOS CON EXITO"});
@@ -315,7 +315,7 @@ TEST_F(Vehiculo, ConductorDeUnUsuarioCambiaSoloSuFilaYUnSuperusuarioTodas)
         EXPECT_EQ(w.ed_descripcion->text(), "CAMION AZUL");
         EXPECT_EQ(textoFicha(w.tv_datos_conductor, 2), "987654321");
         teclear(w.ed_placa, "BBB-222");
-        pulsar(w.bt_guardar);
+        clic(w.bt_guardar);
     });
     for (qint64 fila : {codigo(id), codigo(id, otra.codigo)}) {
         EXPECT_EQ(columna("ID_MAIL", fila).toString(), "BBB-222");
@@ -336,14 +336,14 @@ TEST_F(Vehiculo, FotoDelConductorCancelarYFichaDelVehiculo)
     archivos->answerOpen(png);
     abrir("DatosdeConductor1", [&](QDialog *) {
         TFor_conductor &w = *For_conductor;
-        pulsar(w.bt_subir_foto);
+        clic(w.bt_subir_foto);
         EXPECT_EQ(e.dialogos->texts(), QStringList{"La imagen no cumple con el tamaño sugerido alto 70 pixeles ancho 240 "
                                                    "pixeles, podria causar problemas de visualización"});
         EXPECT_EQ(w.img_foto->image().size(), QSize(600, 800));
-        pulsar(w.bt_subir_foto);
+        clic(w.bt_subir_foto);
         EXPECT_EQ(e.dialogos->lastText(), "Asegúrese de que la imagen seleccionada es de  tipo JPEG con formato correcto. \r\r");
         EXPECT_EQ(w.img_foto->image().size(), QSize(600, 800));
-        pulsar(w.bt_guardar);
+        clic(w.bt_guardar);
     });
     EXPECT_EQ(e.valor("SELECT FOTO FROM datos_conductor WHERE ID = :i", {{"i", id}}).toByteArray(), bytes(grande));
 
@@ -351,27 +351,27 @@ TEST_F(Vehiculo, FotoDelConductorCancelarYFichaDelVehiculo)
     abrir("DatosdeConductor1", [&](QDialog *) {
         TFor_conductor &w = *For_conductor;
         teclear(w.ed_conductor, "NADIE");
-        enModal([&](QDialog *ficha) {
+        enVentanaModal([&](QDialog *ficha) {
             EXPECT_EQ(ficha, For_datosVehiculo);
             EXPECT_EQ(ficha->windowTitle(), "Datos Vehiculo");
             EXPECT_TRUE(escribirFicha(For_datosVehiculo->tv_datos, 2, "CH-998877"));
-            pulsar(For_datosVehiculo->bt_cancelar);
+            clic(For_datosVehiculo->bt_cancelar);
         });
-        pulsar(w.bt_datos_vehiculo);
-        pulsar(w.bt_cancelar);
+        clic(w.bt_datos_vehiculo);
+        clic(w.bt_cancelar);
     });
     EXPECT_EQ(columna("CONDUCTOR", codigo(id)).toString(), "LUIS");
     EXPECT_EQ(e.valor("SELECT COUNT(*) FROM datosVehiculo WHERE ID_DISPOSITIVO = :i", {{"i", id}}).toInt(), 0);
 
     // GUARDAR keeps the card open and stores it.
     abrir("DatosdeConductor1", [&](QDialog *) {
-        enModal([&](QDialog *ficha) {
+        enVentanaModal([&](QDialog *ficha) {
             EXPECT_TRUE(escribirFicha(For_datosVehiculo->tv_datos, 2, "CH-112233"));
             EXPECT_TRUE(escribirFicha(For_datosVehiculo->tv_datos, 5, "2019"));
-            pulsar(For_datosVehiculo->bt_guardar);
+            clic(For_datosVehiculo->bt_guardar);
             EXPECT_TRUE(ficha->isVisible());
         });
-        pulsar(For_conductor->bt_datos_vehiculo);
+        clic(For_conductor->bt_datos_vehiculo);
     });
     QSqlQuery q = e.m.admin->run("SELECT CHASIS, ANIO FROM datosVehiculo WHERE ID_DISPOSITIVO = ?", {id}, true);
     ASSERT_TRUE(q.next());
@@ -398,11 +398,11 @@ TEST_F(Vehiculo, DocumentosCreadosLlevanUsuarioYDistribuidorYRespetanElLimite)
         Tfor_documentosVehiculo &w = *for_documentosVehiculo;
         EXPECT_EQ(d->windowTitle(), "DOCUMENTOS");
         EXPECT_FALSE(w.nav_documentos->button(Navigator::First)->isVisible());
-        pulsar(w.nav_documentos->button(Navigator::Append));
+        clic(w.nav_documentos->button(Navigator::Append));
         EXPECT_TRUE(escribir(w.tv_documentos, 0, "TITULO_DOCUMENTO", "SOAT 2026"));
-        pulsar(w.img_documento->loadButton());
+        clic(w.img_documento->loadButton());
         EXPECT_EQ(e.dialogos->texts(), QStringList{"LA IMAGEN NO DEBE SUPERAR LOS 5 MB."});
-        pulsar(w.img_documento->loadButton());
+        clic(w.img_documento->loadButton());
         EXPECT_FALSE(w.img_documento->image().isNull());
         // Closing the window saves the new document.
         w.close();

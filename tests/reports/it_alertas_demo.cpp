@@ -4,30 +4,20 @@
 // PRIORIDAD ALERTAS with the main window's sound flag raised only while it is open.
 // With ZRZ_SHOTS set to a folder, each window is saved there as a picture.
 #include "SesionPrincipal.h"
-#include "TestDatabase.h"
-#include "Da_iconos.h"
-#include "Da_iconosPersonalizados.h"
 #include "Da_reportes_recorrido.h"
-#include "FakeHttpServer.h"
 #include "Fo_alertas.h"
 #include "Fo_priAlertas.h"
 #include "Fo_principal.h"
 #include "Lanzadores_alertas.h"
-#include "ScriptedDialogs.h"
 #include "dataset/DataSet.h"
 #include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
-#include "ddevexpress.h"
 #include "grid/GridView.h"
-#include "ui/Launcher.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -38,59 +28,22 @@ namespace {
 
 constexpr int kDemo = 4558;
 
-class AlertasDemo : public ::testing::Test {
+class AlertasDemo : public SesionPrincipal {
 protected:
-    Programa m;
-    ScriptedDialogsScope dialogos;
+    Programa &m = *this;
     TFor_principal *w = nullptr;
 
-    void SetUp() override
+    AlertasDemo()
     {
-        ZRZ_REQUIRE_SANDBOX();
-        m.iniciar(true);
-        const QString error = TestDatabase::ensureDemo(*m.admin);
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        m.logins.insert(QStringLiteral("demo\nDemo2025!"), QStringLiteral("127.0.0.1"));
-        Settings::setOverride(QStringLiteral("mqtt/host"), TestEnv::value(QStringLiteral("MQTT_HOST")));
-        Settings::setOverride(QStringLiteral("mqtt/port"), TestEnv::port(QStringLiteral("MQTT_PORT")));
-        Settings::setOverride(QStringLiteral("mqtt/user"), TestEnv::value(QStringLiteral("MQTT_USER")));
-        Settings::setOverride(QStringLiteral("mqtt/password"), TestEnv::value(QStringLiteral("MQTT_PASSWORD")));
-        for (const char *k : {"geocodificacion/cruce_url", "geocodificacion/geocoder1_url", "geocodificacion/geocoder2_url",
-                              "geocodificacion/nominatim_url", "servicios/ip_publica"})
-            Settings::setOverride(QString::fromLatin1(k), FakeHttpServer::closedUrl());
-        if (!Devexpress)
-            Devexpress = new TDevexpress;
-        Dat_iconosPersonalizados = new TDat_iconosPersonalizados(nullptr, m.dir.path());
-        Dat_iconos = new TDat_iconos(nullptr, m.dir.path());
-        Dat_reportes_recorrido = new TDat_reportes_recorrido;
-        Launcher::clear();
-        registrar_lanzadores_alertas();
-        w = new TFor_principal;
-        For_principal = w;
-        w->TE_user->setText(QStringLiteral("demo"));
-        w->TE_pass->setText(QStringLiteral("Demo2025!"));
-        w->B_ingresar->click();
-        ASSERT_EQ(w->PC_principal->currentWidget(), w->Tab_principal) << dialogos->texts().join(" | ").toStdString();
-        dialogos->clear();
+        demo = true;
+        ingresoDemo = true;
+        conBroker = true;
+        sinServicios = true;
+        modulos |= ReportesRecorrido;
+        lanzadores = registrar_lanzadores_alertas;
     }
 
-    void TearDown() override
-    {
-        if (!TestEnv::available())
-            return;
-        Launcher::freeWindows();
-        Launcher::clear();
-        delete w;
-        For_principal = nullptr;
-        esperar([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000);
-        delete Dat_reportes_recorrido;
-        Dat_reportes_recorrido = nullptr;
-        delete Dat_iconos;
-        Dat_iconos = nullptr;
-        delete Dat_iconosPersonalizados;
-        Dat_iconosPersonalizados = nullptr;
-        m.terminar();
-    }
+    void configurar() override { w = For_principal; }
 
     static void foto(QWidget *ventana, const char *nombre)
     {

@@ -17,6 +17,7 @@
 #include "dRastreo.h"
 #include "dTesviCore.h"
 #include "grid/GridFilterModel.h"
+#include "grid/GridGroupModel.h"
 #include "grid/GridView.h"
 #include "net/MqttClient.h"
 #include "ddevexpress.h"
@@ -154,8 +155,13 @@ void clic(QAbstractButton *b)
 
 QModelIndex celda(GridView *g, int fila, const QString &campo)
 {
-    const QModelIndex src = g->model()->index(fila, g->sourceColumn(campo));
-    return g->filterModel()->mapFromSource(src);
+    const int columna = g->sourceColumn(campo);
+    if (columna < 0)
+        return {};
+    const QModelIndex filtrada = g->filterModel()->mapFromSource(g->model()->index(fila, columna));
+    if (g->tableView()->model() == g->groupModel())
+        return g->groupModel()->mapFromSource(filtrada);
+    return filtrada;
 }
 
 void clicCelda(GridView *g, int fila, const QString &campo)

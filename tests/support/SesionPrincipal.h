@@ -85,7 +85,8 @@ void olvidarModales();
 // Clicks and cells.
 void clic(QAbstractButton *b);
 inline void clic(Navigator *nav, Navigator::Button b) { clic(nav->button(b)); }
-// The view index of a source row's cell, by field.
+// The view index of a source row's cell, by field (inside its group when the grid is grouped);
+// invalid when the row is filtered out or the field is not the grid's.
 QModelIndex celda(GridView *g, int fila, const QString &campo);
 void clicCelda(GridView *g, int fila, const QString &campo);
 // Types a text into a cell and ends the cell with Return.

@@ -303,10 +303,16 @@ TEST_F(Registro, CatalogoDeEventosPropiosYGlobales)
                       {{"u", e.cuenta.codigo}})
                   .toLongLong(),
               e.cuenta.distribuidor);
-    const int globales = e.valor("SELECT COUNT(*) FROM mantenimiento_eventos WHERE distribuidor = -1").toInt();
-    const int total = q.recordCount();
+    // The line counts the list as it was read: the user's two kinds left and the service's kinds
+    // (other tests add and remove global kinds of their own meanwhile, so not the table's count).
+    int globales = 0;
+    for (int i = 0; i < q.recordCount(); ++i)
+        if (q.valueAt(i, q.field("distribuidor")).toLongLong() == -1)
+            ++globales;
+    EXPECT_EQ(q.recordCount() - globales, 2);
+    EXPECT_GE(globales, 1); // this test's at least
     EXPECT_EQ(r->estado(Pestana::Eventos).linea,
-              QStringLiteral("Eventos: %1     Propios: %2     Globales: %3").arg(total).arg(total - globales).arg(globales));
+              QStringLiteral("Eventos: %1     Propios: 2     Globales: %2").arg(globales + 2).arg(globales));
     e.m.admin->execute("DELETE FROM mantenimiento_eventos WHERE codigo = :c", {{"c", global}});
     e.m.admin->execute("DELETE FROM mantenimientos WHERE usuario = :u", {{"u", otra.codigo}});
     otra.borrar(e.m);

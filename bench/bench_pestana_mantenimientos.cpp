@@ -51,7 +51,7 @@ struct Registro {
         const QString login = QStringLiteral("benchmt%1").arg(QCoreApplication::applicationPid());
         db->execute(QStringLiteral("insert into distribuidores (DESCRIPCION, ZANDRIVO, NUMERO_CORTO) values (:d, 1, '1')"),
                     {{QStringLiteral("d"), login}});
-        distribuidor = db->scalar(QStringLiteral("select max(CODIGO) from distribuidores")).toLongLong();
+        distribuidor = db->scalar(QStringLiteral("select last_insert_id()")).toLongLong();
         db->execute(QStringLiteral("insert into usuarios (USUARIO, CLAVE, DESCRIPCION, DISTRIBUIDOR, ACTIVO, VADAVOVARUDU) "
                                    "values (:u, 'Bench#2025', 'bench', :d, 1, 1)"),
                     {{QStringLiteral("u"), login}, {QStringLiteral("d"), distribuidor}});
@@ -59,7 +59,7 @@ struct Registro {
                      .toLongLong();
         db->execute(QStringLiteral("insert into mantenimiento_eventos (distribuidor, usuario, evento) values (:d, :u, 'BENCH')"),
                     {{QStringLiteral("d"), distribuidor}, {QStringLiteral("u"), codigo}});
-        const qint64 evento = db->scalar(QStringLiteral("select max(codigo) from mantenimiento_eventos")).toLongLong();
+        const qint64 evento = db->scalar(QStringLiteral("select last_insert_id()")).toLongLong();
         for (int i = 0; i < kDispositivos; ++i)
             db->execute(QStringLiteral("insert into dispositivos (USUARIO, ID, DESCRIPCION, ID_MAIL, TIPO_DISPOSITIVO) "
                                        "values (:u, :i, :d, :p, 1)"),

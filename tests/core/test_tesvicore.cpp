@@ -98,8 +98,10 @@ TEST_F(TesviCoreTest, EsperaPumpsMessagesOnUiThread)
     timer.start(10);
     QElapsedTimer t;
     t.start();
-    core->espera(120);
-    EXPECT_GE(t.elapsed(), 120);
+    // Long beside the pump's 50 ms step, so that a loaded machine oversleeping a step still
+    // leaves several pumps inside the wait.
+    core->espera(400);
+    EXPECT_GE(t.elapsed(), 400);
     EXPECT_GE(ticks, 2);
     t.restart();
     core->espera(0);

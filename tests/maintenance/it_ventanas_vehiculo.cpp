@@ -221,9 +221,12 @@ TEST_F(Vehiculo, OdometroDeUnObdNoSeEditaYSinFilaNoSeGuardaNada)
     });
     EXPECT_TRUE(llamadas("odometro").isEmpty());
 
-    // A device code without a row: every editor shows -1 and saving changes nothing.
+    // A device code without a row (a removed device's: codes are never given again): every
+    // editor shows -1 and saving changes nothing.
     const QString otro = e.dispositivo("SIN FILA", {{"TIEMPO_TRABAJO", 1234}});
-    enfocar(otro, 13, "0", e.valor("SELECT MAX(CODIGO) + 1000 FROM dispositivos").toLongLong());
+    const qint64 sinFila = codigo(e.dispositivo("QUITADO"));
+    e.m.admin->execute("DELETE FROM dispositivos WHERE CODIGO = :c", {{"c", sinFila}});
+    enfocar(otro, 13, "0", sinFila);
     abrir("ModificarOdometro1", [&](QDialog *) {
         TFor_odometro &w = *For_odometro;
         EXPECT_TRUE(w.cxSpinEdit1->isEnabled());

@@ -77,6 +77,16 @@ bool MapShape::isShown() const
     }
 }
 
+QString MapShape::propertyText(const QString &key) const
+{
+    const auto it = m_properties.constFind(key);
+    if (it != m_properties.constEnd())
+        return *it;
+    if (m_kind == Kind::Marker && m_group)
+        return m_group->sourced(static_cast<const MapMarker *>(this)->m_tag, key);
+    return {};
+}
+
 void MapShape::setPropertyText(const QString &key, const QString &value)
 {
     m_properties.insert(key, value);
@@ -214,24 +224,30 @@ QString MapMarker::labelText() const
     return group() ? propertyText(group()->labels().property) : QString();
 }
 
+void MapMarker::makePicture(const QString &iconFile, int iconIndex, quint32 color, double angle, QImage &picture,
+                            QPointF &anchor)
+{
+    MapIcons::Picture pic;
+    if (!iconFile.isEmpty())
+        pic = MapIcons::fromFile(iconFile);
+    if (pic.image.isNull())
+        pic = MapIcons::builtIn(iconIndex, MapColor::fromBgr(color));
+    if (pic.anchor == MapIcons::Anchor::Bottom) {
+        picture = pic.image;
+        anchor = QPointF(-picture.width() / 2.0, -picture.height());
+    } else {
+        const MapIcons::Turned turned = MapIcons::rotated(pic.image, int(Numbers::roundInt(angle)));
+        picture = turned.image;
+        anchor = turned.offset;
+    }
+}
+
 void MapMarker::refreshPicture()
 {
     if (!m_pictureDirty)
         return;
     m_pictureDirty = false;
-    MapIcons::Picture pic;
-    if (!m_iconFile.isEmpty())
-        pic = MapIcons::fromFile(m_iconFile);
-    if (pic.image.isNull())
-        pic = MapIcons::builtIn(m_iconIndex, MapColor::fromBgr(color()));
-    if (pic.anchor == MapIcons::Anchor::Bottom) {
-        m_picture = pic.image;
-        m_anchor = QPointF(-m_picture.width() / 2.0, -m_picture.height());
-    } else {
-        const MapIcons::Turned turned = MapIcons::rotated(pic.image, int(Numbers::roundInt(m_angle)));
-        m_picture = turned.image;
-        m_anchor = turned.offset;
-    }
+    makePicture(m_iconFile, m_iconIndex, color(), m_angle, m_picture, m_anchor);
 }
 
 // MapPath ----------------------------------------------------------------------------------------
@@ -452,7 +468,12 @@ MapShapeGroup::~MapShapeGroup()
         }
         list.clear();
     };
-    drop(m_markers);
+    for (MarkerRecord &r : m_records)
+        if (MapMarker *m = std::exchange(r.object, nullptr)) {
+            m->m_group = nullptr;
+            delete m;
+        }
+    m_records.clear();
     drop(m_polylines);
     drop(m_polygons);
     drop(m_stars);
@@ -475,8 +496,139 @@ template <class T> T *MapShapeGroup::adopt(T *shape)
 MapMarker *MapShapeGroup::addMarker(double lat, double lon)
 {
     auto *m = new MapMarker(this, {lat, lon});
-    m_markers.append(m);
-    return adopt(m);
+    adopt(m);
+    MarkerRecord r;
+    r.object = m;
+    r.seq = m->m_seq;
+    m_records.push_back(r);
+    m_markerListValid = false;
+    return m;
+}
+
+int MapShapeGroup::addMarker(const MarkerSpec &spec)
+{
+    MarkerRecord r;
+    r.position = spec.position;
+    r.unit = MapViewport::project(spec.position);
+    r.seq = m_map->m_nextSeq++;
+    r.tag = spec.tag;
+    r.angle = spec.angle;
+    r.color = spec.color;
+    r.iconIndex = qint16(spec.iconIndex);
+    r.waitAnimation = spec.waitAnimation;
+    if (!spec.iconFile.isEmpty()) {
+        // Markers come in runs of one icon: the last one is tried before the table.
+        if (!m_iconFiles.isEmpty() && m_iconFiles.constLast() == spec.iconFile) {
+            r.icon = int(m_iconFiles.size() - 1);
+        } else {
+            auto it = m_iconIds.constFind(spec.iconFile);
+            if (it == m_iconIds.constEnd()) {
+                it = m_iconIds.insert(spec.iconFile, int(m_iconFiles.size()));
+                m_iconFiles.append(spec.iconFile);
+            }
+            r.icon = *it;
+        }
+    }
+    if (!spec.hint.isEmpty() || !spec.properties.isEmpty()) {
+        r.extra = int(m_extras.size());
+        m_extras.push_back({spec.hint, spec.properties});
+    }
+    m_records.push_back(r);
+    m_markerListValid = false;
+    m_map->shapeAdded(nullptr);
+    return int(m_records.size() - 1);
+}
+
+void MapShapeGroup::setPropertySource(PropertySource source)
+{
+    m_source = std::move(source);
+    for (const MarkerRecord &r : m_records)
+        if (r.object)
+            r.object->m_labelDirty = true;
+    changed();
+}
+
+QString MapShapeGroup::sourced(qint64 tag, const QString &key) const
+{
+    return tag >= 0 && m_source ? m_source(tag, key) : QString();
+}
+
+MapMarker *MapShapeGroup::materialize(int index) const
+{
+    MarkerRecord &r = m_records[size_t(index)];
+    if (r.object)
+        return r.object;
+    auto *self = const_cast<MapShapeGroup *>(this);
+    auto *m = new MapMarker(self, r.position);
+    m->m_seq = r.seq;
+    m->m_color = r.color;
+    if (r.icon >= 0)
+        m->m_iconFile = m_iconFiles[r.icon];
+    m->m_iconIndex = r.iconIndex;
+    m->m_angle = r.angle;
+    m->m_waitAnimation = r.waitAnimation;
+    m->m_tag = r.tag;
+    if (r.extra >= 0) {
+        m->m_hint = m_extras[size_t(r.extra)].hint;
+        m->m_properties = m_extras[size_t(r.extra)].properties;
+    }
+    if (r.picture >= 0) {
+        m->m_picture = m_pictures[size_t(r.picture)].image;
+        m->m_anchor = m_pictures[size_t(r.picture)].anchor;
+        m->m_pictureDirty = false;
+    }
+    r.object = m;
+    m_markerListValid = false;
+    return m;
+}
+
+int MapShapeGroup::recordOf(const MapMarker *marker) const
+{
+    for (size_t i = m_records.size(); i-- > 0;)
+        if (m_records[i].object == marker)
+            return int(i);
+    return -1;
+}
+
+const MapShapeGroup::MarkerPicture &MapShapeGroup::pictureOf(const MarkerRecord &r) const
+{
+    if (r.picture >= 0)
+        return m_pictures[size_t(r.picture)];
+    int degrees = int(Numbers::roundInt(r.angle)) % 360;
+    if (degrees < 0)
+        degrees += 360;
+    const quint64 key = (quint64(quint32(r.icon + 1)) << 40) | (quint64(quint16(r.iconIndex) & 0xFF) << 32)
+                        | (quint64(r.color & 0xFFFFFF) << 9) | quint64(degrees);
+    auto it = m_pictureIds.constFind(key);
+    if (it == m_pictureIds.constEnd()) {
+        MarkerPicture pic;
+        MapMarker::makePicture(r.icon >= 0 ? m_iconFiles[r.icon] : QString(), r.iconIndex, r.color, r.angle, pic.image,
+                               pic.anchor);
+        const bool argb =
+            pic.image.format() == QImage::Format_ARGB32_Premultiplied || pic.image.format() == QImage::Format_ARGB32;
+        pic.rows.resize(size_t(pic.image.height()), {0, short(pic.image.width()), 0, 0});
+        for (int y = 0; argb && y < pic.image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(pic.image.constScanLine(y));
+            const int w = pic.image.width();
+            int a = 0;
+            while (a < w && qAlpha(line[a]) == 0)
+                ++a;
+            int b = w;
+            while (b > a && qAlpha(line[b - 1]) == 0)
+                --b;
+            int o0 = a;
+            while (o0 < b && qAlpha(line[o0]) != 255)
+                ++o0;
+            int o1 = o0;
+            while (o1 < b && qAlpha(line[o1]) == 255)
+                ++o1;
+            pic.rows[size_t(y)] = {short(a), short(b), short(o0), short(o1)};
+        }
+        m_pictures.push_back(pic);
+        it = m_pictureIds.insert(key, int(m_pictures.size() - 1));
+    }
+    const_cast<MarkerRecord &>(r).picture = *it;
+    return m_pictures[size_t(*it)];
 }
 
 MapPolyline *MapShapeGroup::addPolyline(const QList<GeoPoint> &points)
@@ -523,12 +675,48 @@ MapEllipse *MapShapeGroup::addEllipse(double lat, double lon, double widthMetres
 
 MapMarker *MapShapeGroup::marker(int index) const
 {
-    return index >= 0 && index < m_markers.size() ? m_markers[index] : nullptr;
+    return index >= 0 && index < int(m_records.size()) ? materialize(index) : nullptr;
+}
+
+const QList<MapMarker *> &MapShapeGroup::markers() const
+{
+    if (!m_markerListValid) {
+        m_markerList.clear();
+        m_markerList.reserve(qsizetype(m_records.size()));
+        for (int i = 0; i < int(m_records.size()); ++i)
+            m_markerList.append(materialize(i));
+        m_markerListValid = true;
+    }
+    return m_markerList;
+}
+
+GeoPoint MapShapeGroup::markerPosition(int index) const
+{
+    if (index < 0 || index >= int(m_records.size()))
+        return {};
+    const MarkerRecord &r = m_records[size_t(index)];
+    return r.object ? r.object->position() : r.position;
+}
+
+QString MapShapeGroup::markerProperty(int index, const QString &key) const
+{
+    if (index < 0 || index >= int(m_records.size()))
+        return {};
+    const MarkerRecord &r = m_records[size_t(index)];
+    if (r.object)
+        return r.object->propertyText(key);
+    if (r.extra >= 0) {
+        const auto &props = m_extras[size_t(r.extra)].properties;
+        const auto it = props.constFind(key);
+        if (it != props.constEnd())
+            return *it;
+    }
+    return sourced(r.tag, key);
 }
 
 int MapShapeGroup::shapeCount() const
 {
-    return int(m_markers.size() + m_polylines.size() + m_polygons.size() + m_stars.size() + m_ellipses.size());
+    return int(m_records.size() + m_polylines.size() + m_polygons.size() + m_stars.size() + m_ellipses.size());
 }
 
 template <class T> void MapShapeGroup::clearList(QList<T *> &list)
@@ -553,7 +741,28 @@ void MapShapeGroup::clear()
     clearEllipses();
 }
 
-void MapShapeGroup::clearMarkers() { clearList(m_markers); }
+void MapShapeGroup::clearMarkers()
+{
+    if (m_records.empty())
+        return;
+    const std::vector<MarkerRecord> doomed = std::exchange(m_records, {});
+    m_markerList.clear();
+    m_markerListValid = true;
+    m_extras.clear();
+    m_iconFiles.clear();
+    m_iconIds.clear();
+    m_pictures.clear();
+    m_pictureIds.clear();
+    for (const MarkerRecord &r : doomed) {
+        if (MapMarker *m = r.object) {
+            m->m_group = nullptr;
+            m_map->shapeRemoved(m);
+            delete m;
+        }
+    }
+    m_map->shapeRemoved(nullptr);
+    changed();
+}
 void MapShapeGroup::clearPolylines() { clearList(m_polylines); }
 void MapShapeGroup::clearPolygons() { clearList(m_polygons); }
 void MapShapeGroup::clearStars() { clearList(m_stars); }
@@ -564,7 +773,13 @@ bool MapShapeGroup::detach(MapShape *shape)
     auto same = [shape](auto *s) { return static_cast<MapShape *>(s) == shape; };
     qsizetype n = 0;
     switch (shape->kind()) {
-    case MapShape::Kind::Marker: n = m_markers.removeIf(same); break;
+    case MapShape::Kind::Marker:
+        if (const int i = recordOf(static_cast<MapMarker *>(shape)); i >= 0) {
+            m_records.erase(m_records.begin() + i);
+            m_markerListValid = false;
+            n = 1;
+        }
+        break;
     case MapShape::Kind::Polyline: n = m_polylines.removeIf(same); break;
     case MapShape::Kind::Polygon: n = m_polygons.removeIf(same); break;
     case MapShape::Kind::Star: n = m_stars.removeIf(same); break;
@@ -611,8 +826,9 @@ void MapShapeGroup::setPolygonsVisible(bool visible)
 void MapShapeGroup::setLabels(const MarkerLabels &labels)
 {
     m_labels = labels;
-    for (MapMarker *m : std::as_const(m_markers))
-        m->m_labelDirty = true;
+    for (const MarkerRecord &r : m_records)
+        if (r.object)
+            r.object->m_labelDirty = true;
     changed();
 }
 

@@ -4,13 +4,17 @@
 #include "GeoTypes.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QMap>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QStringList>
 #include <QVector>
 #include <deque>
+#include <functional>
+#include <vector>
 
 class MapView;
 class MapShapeGroup;
@@ -37,9 +41,11 @@ public:
     // Shown: visible itself, in a visible group and with its kind switched on there.
     bool isShown() const;
 
-    // Key-value texts the program attaches ("titulo", "etiqueta", "id", ...).
-    QString propertyText(const QString &key) const { return m_properties.value(key); }
+    // Key-value texts the program attaches ("titulo", "etiqueta", "id", ...). A marker with a
+    // tag asks its group's property source for the keys it was not given.
+    QString propertyText(const QString &key) const;
     void setPropertyText(const QString &key, const QString &value);
+    // The texts given to the shape (not those of a property source).
     const QMap<QString, QString> &properties() const { return m_properties; }
 
     ~MapShape() override;
@@ -99,6 +105,8 @@ public:
 
     // Label text: the group's label property of this marker.
     QString labelText() const;
+    // The program's key for the group's property source (-1: none).
+    qint64 tag() const { return m_tag; }
 
 private:
     friend class MapShape;
@@ -107,6 +115,10 @@ private:
     friend class MapRenderer;
     MapMarker(MapShapeGroup *group, const GeoPoint &p);
     void labelPropertyChanged() override { m_labelDirty = true; }
+    // The picture of an icon file (or of the built-in icon) turned by `angle`, and the offset of
+    // its top-left corner from the marker's position.
+    static void makePicture(const QString &iconFile, int iconIndex, quint32 color, double angle, QImage &picture,
+                            QPointF &anchor);
     void startMove(const GeoPoint &to, qint64 now);
     // Advances the animation; false when it has ended.
     bool advance(qint64 now);
@@ -132,6 +144,7 @@ private:
     quint32 m_labelColor = 0;
     int m_labelStyle = -1;
     bool m_labelDirty = true;
+    qint64 m_tag = -1;
 };
 
 // Common part of polylines and polygons: vertices, stroke, hover colours, editing handles.
@@ -278,6 +291,19 @@ struct MarkerLabels {
     int minZoom = 0;  // shown from this zoom on
 };
 
+// A marker given by value, for adding many at once (MapShapeGroup::addMarker(const MarkerSpec &)).
+struct MarkerSpec {
+    GeoPoint position;
+    QString iconFile;
+    int iconIndex = 0;
+    double angle = 0;             // clockwise degrees
+    quint32 color = 0xFF0000;     // 0x00BBGGRR
+    bool waitAnimation = false;
+    QString hint;
+    QMap<QString, QString> properties;
+    qint64 tag = -1;              // key for the group's property source (-1: none)
+};
+
 class MapShapeGroup : public QObject {
     Q_OBJECT
 public:
@@ -286,6 +312,14 @@ public:
     MapView *map() const { return m_map; }
 
     MapMarker *addMarker(double lat, double lon);
+    // A marker kept as plain values: its object is made only when one is asked for (marker(),
+    // markers(), the shape under the mouse, its label drawn), so tens of thousands cost little.
+    // Returns its index.
+    int addMarker(const MarkerSpec &spec);
+    // Texts of markers worked out when they are read: `source(tag, key)` gives the property
+    // `key` of a marker with a tag that was not given it.
+    using PropertySource = std::function<QString(qint64 tag, const QString &key)>;
+    void setPropertySource(PropertySource source);
     MapPolyline *addPolyline(const QList<GeoPoint> &points = {});
     MapPolyline *addPolyline(const QString &encoded);
     MapPolygon *addPolygon(const QList<GeoPoint> &points = {});
@@ -293,10 +327,13 @@ public:
     MapStar *addStar(double lat, double lon, int width = 12, int height = 12);
     MapEllipse *addEllipse(double lat, double lon, double widthMetres, double heightMetres);
 
-    // Markers by index, in the order they were added.
-    int markerCount() const { return int(m_markers.size()); }
+    // Markers by index, in the order they were added (their objects are made when asked for).
+    int markerCount() const { return int(m_records.size()); }
     MapMarker *marker(int index) const;
-    const QList<MapMarker *> &markers() const { return m_markers; }
+    const QList<MapMarker *> &markers() const;
+    // Without making the marker's object.
+    GeoPoint markerPosition(int index) const;
+    QString markerProperty(int index, const QString &key) const;
     const QList<MapPolyline *> &polylines() const { return m_polylines; }
     const QList<MapPolygon *> &polygons() const { return m_polygons; }
     const QList<MapStar *> &stars() const { return m_stars; }
@@ -333,7 +370,44 @@ public:
 private:
     friend class MapView;
     friend class MapShape;
+    friend class MapMarker;
+    friend class MapRenderer;
+    // A marker of the group: plain values until its object is made; from then on the object
+    // holds its state.
+    struct MarkerRecord {
+        MapMarker *object = nullptr;
+        GeoPoint position;
+        QPointF unit;
+        quint64 seq = 0;
+        qint64 tag = -1;
+        double angle = 0;
+        quint32 color = 0xFF0000;
+        qint32 icon = -1;      // index in m_iconFiles (-1: none)
+        qint32 extra = -1;     // index in m_extras (-1: no hint nor properties)
+        qint32 picture = -1;   // index in m_pictures (-1: not looked up yet)
+        qint16 iconIndex = 0;
+        bool waitAnimation = false;
+    };
+    struct MarkerExtra {
+        QString hint;
+        QMap<QString, QString> properties;
+    };
+    struct MarkerPicture {
+        QImage image;
+        QPointF anchor;
+        // For each row: the pixels that are not transparent and the run of fully opaque ones,
+        // as [first, last) from the left (empty when there are none).
+        struct Row {
+            short seen0, seen1, opaque0, opaque1;
+        };
+        std::vector<Row> rows;
+    };
     MapShapeGroup(MapView *map, const QString &name);
+    MapMarker *materialize(int index) const;
+    int recordOf(const MapMarker *marker) const;
+    // The picture of a plain record, made once for each icon, colour and angle.
+    const MarkerPicture &pictureOf(const MarkerRecord &r) const;
+    QString sourced(qint64 tag, const QString &key) const;
     template <class T> T *adopt(T *shape);
     // Takes a shape out of its list without deleting it.
     bool detach(MapShape *shape);
@@ -341,7 +415,15 @@ private:
     void changed();
 
     MapView *m_map;
-    QList<MapMarker *> m_markers;
+    mutable std::vector<MarkerRecord> m_records;
+    mutable QList<MapMarker *> m_markerList;
+    mutable bool m_markerListValid = true;
+    QStringList m_iconFiles;
+    QHash<QString, int> m_iconIds;
+    std::vector<MarkerExtra> m_extras;
+    mutable std::vector<MarkerPicture> m_pictures;
+    mutable QHash<quint64, int> m_pictureIds;
+    PropertySource m_source;
     QList<MapPolyline *> m_polylines;
     QList<MapPolygon *> m_polygons;
     QList<MapStar *> m_stars;

@@ -28,18 +28,6 @@ constexpr double kHandleReach = 7;
 constexpr int kParentLevels = 4;
 constexpr qsizetype kRun = 16;
 
-int kindRank(MapShape::Kind k)
-{
-    switch (k) {
-    case MapShape::Kind::Ellipse: return 0;
-    case MapShape::Kind::Polygon: return 1;
-    case MapShape::Kind::Polyline: return 2;
-    case MapShape::Kind::Star: return 3;
-    case MapShape::Kind::Marker: return 4;
-    }
-    return 0;
-}
-
 double graticuleStep(double degreesPerPixel)
 {
     static const double steps[] = {0.0001, 0.0002, 0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,
@@ -88,6 +76,7 @@ public:
         drawBackground();
         drawTiles();
         prepareLabels();
+        preparePlainMarkers();
         drawShapes();
         drawLabels();
         drawHandles();
@@ -125,6 +114,8 @@ public:
         const QPointF px = m->m_unit * view.worldSize() - view.origin();
         return QRectF(px + m->m_anchor, m->m_picture.size());
     }
+
+    static bool markersShown(const MapShapeGroup *g) { return g->isVisible() && g->markersVisible(); }
 
 private:
     void drawBackground()
@@ -210,7 +201,18 @@ private:
     void drawShapes()
     {
         const QRectF cull = m_rect.adjusted(-64, -64, 64, 64);
-        for (MapShape *s : m_map.drawOrder()) {
+        const std::vector<MapView::DrawItem> &order = m_map.drawOrder();
+        for (size_t k = 0; k < order.size(); ++k) {
+            const MapView::DrawItem &item = order[k];
+            MapShape *s = item.shape;
+            if (!s) {
+                const MapShapeGroup::MarkerRecord &r = item.group->m_records[size_t(item.record)];
+                if (!r.object) {
+                    drawPlainMarker(k, item.group, r, cull);
+                    continue;
+                }
+                s = r.object;
+            }
             if (!s->isShown())
                 continue;
             switch (s->kind()) {
@@ -356,11 +358,15 @@ private:
     void prepareLabels()
     {
         const QRectF cull = m_rect.adjusted(-64, -64, 64, 64);
-        for (MapShape *s : m_map.drawOrder()) {
-            if (s->kind() != MapShape::Kind::Marker || !s->isShown())
+        for (const MapView::DrawItem &item : m_map.drawOrder()) {
+            if (item.shape || !item.group->labels().visible || !markersShown(item.group))
                 continue;
-            auto *m = static_cast<MapMarker *>(s);
-            if (!m->group()->labels().visible || !cull.contains(pixel(m->m_unit)))
+            const MapShapeGroup::MarkerRecord &r = item.group->m_records[size_t(item.record)];
+            if (!r.object && !cull.contains(pixel(r.unit)))
+                continue;
+            // A label needs the marker's own object (its picture of the text is kept there).
+            MapMarker *m = item.group->materialize(item.record);
+            if (!m->isShown() || !cull.contains(pixel(m->m_unit)))
                 continue;
             m_labels.append({m, {}, {}, false});
         }
@@ -532,10 +538,158 @@ private:
         }
     }
 
+    // Markers without an object of their own, in view. On screen, walking them from the last
+    // drawn to the first over a mask of the fully opaque pixels drawn after them leaves out
+    // those wholly under later ones, and draws of the others only the rows from the first to
+    // the last that still show: the frame has the same pixels.
+    void preparePlainMarkers()
+    {
+        const std::vector<MapView::DrawItem> &order = m_map.drawOrder();
+        const QPaintDevice *device = m_p.device();
+        m_plainCull = m_p.transform().isIdentity() && device && device->devicePixelRatio() == 1.0
+                      && m_p.opacity() == 1.0 && m_p.compositionMode() == QPainter::CompositionMode_SourceOver;
+        if (!m_plainCull)
+            return;
+        const int w = int(m_rect.width());
+        const int h = int(m_rect.height());
+        if (w <= 0 || h <= 0)
+            return;
+        const QRectF cull = m_rect.adjusted(-64, -64, 64, 64);
+        m_maskWords = (w + 63) / 64;
+        m_maskWidth = w;
+        m_maskHeight = h;
+        m_plainRows.assign(order.size(), {0, -1});
+        bool any = false;
+        for (size_t k = order.size(); k-- > 0;) {
+            const MapView::DrawItem &item = order[k];
+            if (item.shape || !markersShown(item.group))
+                continue;
+            const MapShapeGroup::MarkerRecord &r = item.group->m_records[size_t(item.record)];
+            if (r.object)
+                continue;
+            const QPointF px = pixel(r.unit);
+            if (!cull.contains(px))
+                continue;
+            if (!any) {
+                any = true;
+                m_mask.assign(size_t(m_maskWords) * size_t(h), 0);
+                // Labels are drawn after every shape: their opaque pixels hide markers too.
+                if (!m_cover.empty())
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            if (m_cover[size_t(y) * size_t(w) + size_t(x)])
+                                m_mask[size_t(y) * size_t(m_maskWords) + size_t(x >> 6)] |= quint64(1) << (x & 63);
+            }
+            const MapShapeGroup::MarkerPicture &pic = item.group->pictureOf(r);
+            if (pic.image.isNull() || pic.image.devicePixelRatio() != 1.0) {
+                m_plainRows[k] = {0, short(pic.image.height() - 1)};
+                continue;
+            }
+            const QPointF tl = px + pic.anchor;
+            const int ax = int(std::lround(tl.x()));
+            const int ay = int(std::lround(tl.y()));
+            int first = -1;
+            int last = -1;
+            for (int y = 0; y < int(pic.rows.size()); ++y) {
+                const auto &row = pic.rows[size_t(y)];
+                if (row.seen0 < row.seen1 && !masked(ay + y, ax + row.seen0, ax + row.seen1)) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                }
+            }
+            if (first < 0)
+                continue;
+            m_plainRows[k] = {short(first), short(last)};
+            for (int y = 0; y < int(pic.rows.size()); ++y) {
+                const auto &row = pic.rows[size_t(y)];
+                if (row.opaque0 < row.opaque1)
+                    mask(ay + y, ax + row.opaque0, ax + row.opaque1);
+            }
+        }
+    }
+
+    // True when the pixels [x0, x1) of row y are all under the mask (those outside the frame
+    // count as hidden).
+    bool masked(int y, int x0, int x1) const
+    {
+        if (y < 0 || y >= m_maskHeight)
+            return true;
+        x0 = std::max(0, x0);
+        x1 = std::min(m_maskWidth, x1);
+        if (x0 >= x1)
+            return true;
+        const quint64 *row = m_mask.data() + size_t(y) * size_t(m_maskWords);
+        const int w0 = x0 >> 6;
+        const int w1 = (x1 - 1) >> 6;
+        const quint64 head = ~quint64(0) << (x0 & 63);
+        const quint64 tail = ~quint64(0) >> (63 - ((x1 - 1) & 63));
+        if (w0 == w1)
+            return (row[w0] & head & tail) == (head & tail);
+        if ((row[w0] & head) != head || (row[w1] & tail) != tail)
+            return false;
+        for (int i = w0 + 1; i < w1; ++i)
+            if (row[i] != ~quint64(0))
+                return false;
+        return true;
+    }
+
+    void mask(int y, int x0, int x1)
+    {
+        if (y < 0 || y >= m_maskHeight)
+            return;
+        x0 = std::max(0, x0);
+        x1 = std::min(m_maskWidth, x1);
+        if (x0 >= x1)
+            return;
+        quint64 *row = m_mask.data() + size_t(y) * size_t(m_maskWords);
+        const int w0 = x0 >> 6;
+        const int w1 = (x1 - 1) >> 6;
+        const quint64 head = ~quint64(0) << (x0 & 63);
+        const quint64 tail = ~quint64(0) >> (63 - ((x1 - 1) & 63));
+        if (w0 == w1) {
+            row[w0] |= head & tail;
+            return;
+        }
+        row[w0] |= head;
+        row[w1] |= tail;
+        for (int i = w0 + 1; i < w1; ++i)
+            row[i] = ~quint64(0);
+    }
+
+    void drawPlainMarker(size_t k, const MapShapeGroup *g, const MapShapeGroup::MarkerRecord &r, const QRectF &cull)
+    {
+        if (!markersShown(g))
+            return;
+        if (m_plainCull) {
+            if (k >= m_plainRows.size() || m_plainRows[k].second < m_plainRows[k].first)
+                return;
+        }
+        const QPointF px = pixel(r.unit);
+        if (!cull.contains(px))
+            return;
+        const MapShapeGroup::MarkerPicture &pic = g->pictureOf(r);
+        const QPointF tl = px + pic.anchor;
+        const QPoint at(int(std::lround(tl.x())), int(std::lround(tl.y())));
+        QRect part(at, pic.image.size());
+        if (m_plainCull && k < m_plainRows.size())
+            part = QRect(at.x(), at.y() + m_plainRows[k].first, pic.image.width(),
+                         m_plainRows[k].second - m_plainRows[k].first + 1);
+        if (!m_cover.empty() && pic.image.devicePixelRatio() == 1.0)
+            part = uncoveredRows(part);
+        if (part.isEmpty())
+            return;
+        if (part == QRect(at, pic.image.size()))
+            m_p.drawImage(at, pic.image);
+        else
+            m_p.drawImage(part.topLeft(), pic.image, part.translated(-at));
+    }
+
     void drawHandles()
     {
-        for (MapShape *s : m_map.drawOrder()) {
-            if ((s->kind() != MapShape::Kind::Polyline && s->kind() != MapShape::Kind::Polygon) || !s->isShown())
+        for (const MapView::DrawItem &item : m_map.drawOrder()) {
+            MapShape *s = item.shape;
+            if (!s || (s->kind() != MapShape::Kind::Polyline && s->kind() != MapShape::Kind::Polygon) || !s->isShown())
                 continue;
             auto *path = static_cast<MapPath *>(s);
             if (!path->m_editable)
@@ -584,6 +738,14 @@ private:
     std::vector<unsigned char> m_cover;
     int m_coverWidth = 0;
     int m_coverHeight = 0;
+    // Markers without objects: one bit a pixel under the opaque pixels drawn after them, and
+    // for each item of the drawing order the rows of its picture to draw.
+    bool m_plainCull = false;
+    std::vector<quint64> m_mask;
+    int m_maskWords = 0;
+    int m_maskWidth = 0;
+    int m_maskHeight = 0;
+    std::vector<std::pair<short, short>> m_plainRows;
     QList<TileService::Request> m_wanted;
 };
 
@@ -800,28 +962,76 @@ void MapView::shapeRemoved(MapShape *shape)
     requestRepaint();
 }
 
-const std::vector<MapShape *> &MapView::drawOrder() const
+const std::vector<MapView::DrawItem> &MapView::drawOrder() const
 {
     if (!m_orderDirty)
         return m_order;
     m_orderDirty = false;
     m_order.clear();
-    for (MapShapeGroup *g : m_groups) {
-        m_order.insert(m_order.end(), g->m_ellipses.begin(), g->m_ellipses.end());
-        m_order.insert(m_order.end(), g->m_polygons.begin(), g->m_polygons.end());
-        m_order.insert(m_order.end(), g->m_polylines.begin(), g->m_polylines.end());
-        m_order.insert(m_order.end(), g->m_stars.begin(), g->m_stars.end());
-        m_order.insert(m_order.end(), g->m_markers.begin(), g->m_markers.end());
+    // By z, kind and then sequence. Each group's lists are already in sequence order, and
+    // shapes brought to the front or sent to the back are few: they are sorted apart.
+    struct Moved {
+        double z;
+        int rank;
+        quint64 seq;
+        DrawItem item;
+    };
+    std::vector<Moved> moved;
+    auto seqOf = [](const DrawItem &d) {
+        return d.shape ? d.shape->sequence() : d.group->m_records[size_t(d.record)].seq;
+    };
+    for (int rank = 0; rank < 5; ++rank) {
+        const size_t begin = m_order.size();
+        int groupsWith = 0;
+        for (MapShapeGroup *g : m_groups) {
+            const size_t before = m_order.size();
+            auto add = [&](MapShape *s) {
+                if (s->zOrder() != 0)
+                    moved.push_back({s->zOrder(), rank, s->sequence(), {s, g, -1}});
+                else
+                    m_order.push_back({s, g, -1});
+            };
+            switch (rank) {
+            case 0: for (MapShape *s : g->m_ellipses) add(s); break;
+            case 1: for (MapShape *s : g->m_polygons) add(s); break;
+            case 2: for (MapShape *s : g->m_polylines) add(s); break;
+            case 3: for (MapShape *s : g->m_stars) add(s); break;
+            default:
+                for (int i = 0; i < int(g->m_records.size()); ++i) {
+                    const MapShapeGroup::MarkerRecord &r = g->m_records[size_t(i)];
+                    const double z = r.object ? r.object->zOrder() : 0;
+                    if (z != 0)
+                        moved.push_back({z, rank, r.seq, {nullptr, g, i}});
+                    else
+                        m_order.push_back({nullptr, g, i});
+                }
+                break;
+            }
+            if (m_order.size() > before)
+                ++groupsWith;
+        }
+        if (groupsWith > 1)
+            std::stable_sort(m_order.begin() + qsizetype(begin), m_order.end(),
+                             [&](const DrawItem &a, const DrawItem &b) { return seqOf(a) < seqOf(b); });
     }
-    std::sort(m_order.begin(), m_order.end(), [](const MapShape *a, const MapShape *b) {
-        if (a->zOrder() != b->zOrder())
-            return a->zOrder() < b->zOrder();
-        const int ra = kindRank(a->kind());
-        const int rb = kindRank(b->kind());
-        if (ra != rb)
-            return ra < rb;
-        return a->sequence() < b->sequence();
-    });
+    if (!moved.empty()) {
+        std::sort(moved.begin(), moved.end(), [](const Moved &a, const Moved &b) {
+            if (a.z != b.z)
+                return a.z < b.z;
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            return a.seq < b.seq;
+        });
+        std::vector<DrawItem> all;
+        all.reserve(m_order.size() + moved.size());
+        size_t i = 0;
+        for (; i < moved.size() && moved[i].z < 0; ++i)
+            all.push_back(moved[i].item);
+        all.insert(all.end(), m_order.begin(), m_order.end());
+        for (; i < moved.size(); ++i)
+            all.push_back(moved[i].item);
+        m_order = std::move(all);
+    }
     return m_order;
 }
 
@@ -845,8 +1055,22 @@ void MapView::animate()
 MapShape *MapView::shapeAt(const QPointF &pos) const
 {
     const auto &order = drawOrder();
+    const double ws = view().worldSize();
+    const QPointF origin = view().origin();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        MapShape *s = *it;
+        MapShape *s = it->shape;
+        if (!s) {
+            const MapShapeGroup::MarkerRecord &r = it->group->m_records[size_t(it->record)];
+            if (!r.object) {
+                if (!MapRenderer::markersShown(it->group))
+                    continue;
+                const MapShapeGroup::MarkerPicture &pic = it->group->pictureOf(r);
+                if (QRectF(r.unit * ws - origin + pic.anchor, pic.image.size()).contains(pos))
+                    return it->group->materialize(it->record);
+                continue;
+            }
+            s = r.object;
+        }
         if (!s->isShown())
             continue;
         switch (s->kind()) {
@@ -902,8 +1126,8 @@ MapView::Handle MapView::handleAt(const QPointF &pos) const
 {
     const auto &order = drawOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        MapShape *s = *it;
-        if ((s->kind() != MapShape::Kind::Polyline && s->kind() != MapShape::Kind::Polygon) || !s->isShown())
+        MapShape *s = it->shape;
+        if (!s || (s->kind() != MapShape::Kind::Polyline && s->kind() != MapShape::Kind::Polygon) || !s->isShown())
             continue;
         auto *path = static_cast<MapPath *>(s);
         if (!path->isEditable())

@@ -121,6 +121,13 @@ private:
     friend class MapMarker;
     friend class MapRenderer;
 
+    // A shape in drawing order; a marker is its group's record (its object made only when asked
+    // for).
+    struct DrawItem {
+        MapShape *shape;        // null for a marker
+        MapShapeGroup *group;
+        int record;             // the marker's index in its group
+    };
     struct Handle {
         QPointer<MapPath> path;
         int index = -1;
@@ -136,7 +143,7 @@ private:
     void orderChanged() { m_orderDirty = true; }
     double nextFrontZ() { return ++m_topZ; }
     double nextBackZ() { return --m_bottomZ; }
-    const std::vector<MapShape *> &drawOrder() const;
+    const std::vector<DrawItem> &drawOrder() const;
     void startAnimating(MapMarker *marker);
     qint64 animationClock() const { return m_clock.elapsed(); }
     void animate();
@@ -149,7 +156,7 @@ private:
     int m_userMaxZoom = MapViewport::HighestZoom;
     TileSource m_source;
     QList<MapShapeGroup *> m_groups;
-    mutable std::vector<MapShape *> m_order;
+    mutable std::vector<DrawItem> m_order;
     mutable bool m_orderDirty = true;
     double m_topZ = 0;
     double m_bottomZ = 0;

@@ -37,6 +37,7 @@
 #include "ui/Guard.h"
 #include "ui/Launcher.h"
 
+#include <memory>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1190,10 +1191,9 @@ std::vector<ReglasMapa::FilaMapa> filas_mapa(SqlQuery *h)
     return filas;
 }
 
-QString icono_fila(const QString &estado, double velocidad)
+QString icono_fila(const QString &estado, double velocidad, const QDateTime &ahora = QDateTime::currentDateTime())
 {
-    return Dat_iconos ? Dat_iconos->asignar_icono_url(estado, QDateTime::currentDateTime(), false, velocidad, false)
-                      : QString();
+    return Dat_iconos ? Dat_iconos->asignar_icono_url(estado, ahora, false, velocidad, false) : QString();
 }
 
 void poner_icono(MapMarker *m, const QString &icono)
@@ -1233,25 +1233,44 @@ void TFor_recorrido::dibujar_mapa()
         Deshabilitado bloqueo(cxPageControl1);
         // The rows are read in place, so the history's grid and charts need no pause (resuming
         // them would rebuild both).
-        const std::vector<ReglasMapa::FilaMapa> filas = filas_mapa(h);
+        // The markers' texts are written when they are read (a click, a label): the route keeps
+        // what they are made of.
+        struct Ruta {
+            std::vector<ReglasMapa::FilaMapa> filas;
+            std::vector<int> marcas;
+            std::vector<double> velocidades;
+        };
+        auto ruta = std::make_shared<Ruta>();
+        ruta->filas = filas_mapa(h);
+        const std::vector<ReglasMapa::FilaMapa> &filas = ruta->filas;
         if (!filas.empty()) {
             const Field &vel = h->field(QStringLiteral("VELOCIDAD"));
             const Field &estado = h->field(QStringLiteral("ESTADO"));
             const Field &rumbo = h->field(QStringLiteral("DIRECCION"));
             map->setCenter(filas[0].lat, filas[0].lon);
             line = g->addPolyline({GeoPoint{filas[0].lat, filas[0].lon}});
-            const std::vector<int> marcas = ReglasMapa::filas_ruta(filas, q);
+            ruta->marcas = ReglasMapa::filas_ruta(filas, q);
+            ruta->velocidades.reserve(ruta->marcas.size());
             g->setLabelsVisible(false);
-            int n = 0;
-            for (int i : marcas) {
+            g->setPropertySource([ruta](qint64 tag, const QString &clave) {
+                if (clave != QLatin1String("titulo") || tag < 0 || tag >= qint64(ruta->marcas.size()))
+                    return QString();
+                const ReglasMapa::FilaMapa &f = ruta->filas[size_t(ruta->marcas[size_t(tag)])];
+                return ReglasMapa::texto_marcador_ruta(int(tag) + 1, f.fecha, ruta->velocidades[size_t(tag)]);
+            });
+            const QDateTime ahora = QDateTime::currentDateTime();
+            MarkerSpec marca;
+            marca.waitAnimation = true;
+            for (int i : ruta->marcas) {
                 const ReglasMapa::FilaMapa &f = filas[size_t(i)];
                 const double v = h->valueAt(i, vel).toDouble();
                 line->appendPoint(f.lat, f.lon);
-                MapMarker *m = g->addMarker(f.lat, f.lon);
-                m->setPropertyText(QStringLiteral("titulo"), ReglasMapa::texto_marcador_ruta(++n, f.fecha, v));
-                poner_icono(m, icono_fila(h->valueAt(i, estado).toString(), v));
-                m->setWaitAnimation(true);
-                m->setAngle(ReglasMapa::angulo(h->valueAt(i, rumbo).toDouble()));
+                marca.position = {f.lat, f.lon};
+                marca.iconFile = icono_fila(h->valueAt(i, estado).toString(), v, ahora);
+                marca.angle = ReglasMapa::angulo(h->valueAt(i, rumbo).toDouble());
+                marca.tag = qint64(ruta->velocidades.size());
+                ruta->velocidades.push_back(v);
+                g->addMarker(marca);
             }
         }
     }

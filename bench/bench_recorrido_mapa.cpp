@@ -6,34 +6,26 @@
 // (ZRZ_SANDBOX_ENV) with the service schema.
 #include "Da_base.h"
 #include "Da_conexion.h"
-#include "Da_iconos.h"
 #include "Da_reportes_recorrido.h"
-#include "Da_zaruruzeza.h"
 #include "Fo_recorrido.h"
-#include "base/EnvFile.h"
+#include "SesionPrincipal.h"
+#include "TestDatabase.h"
+#include "TestEnv.h"
 #include "base/Settings.h"
 #include "dRastreo.h"
-#include "dTesviCore.h"
 #include "dataset/Connection.h"
 #include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
-#include "ddevexpress.h"
 #include "map/MapShapes.h"
 #include "map/MapView.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -43,63 +35,25 @@ const QString kDispositivo = QStringLiteral("BENCHMAPA01");
 const QString kBase = QStringLiteral("zrz_test_bench_mapa");
 const QDateTime kDesde(QDate(2024, 3, 1), QTime(0, 0));
 const QDateTime kHasta(QDate(2024, 3, 31), QTime(23, 59, 59));
-
-QString archivo_repo(const QString &relativo)
-{
-    QDir raiz = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    raiz.cdUp();
-    return raiz.filePath(relativo);
-}
-
-// The service schema into the benchmark's database, as root through the server's socket.
-bool crear_esquema(const QMap<QString, QString> &env)
-{
-    QFile f(archivo_repo(QStringLiteral("db/schema.sql")));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QString sql = QString::fromUtf8(f.readAll());
-    sql.replace(QRegularExpression(QStringLiteral("^(CREATE DATABASE IF NOT EXISTS|USE) (derozezed|dazeziziza|denuncias)\\b"),
-                                   QRegularExpression::MultilineOption),
-                QStringLiteral("\\1 ") + kBase + QStringLiteral("_\\2"));
-    QString cliente = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    if (cliente.isEmpty())
-        cliente = QStandardPaths::findExecutable(QStringLiteral("mysql"));
-    QProcess p;
-    p.start(cliente, {QStringLiteral("--no-defaults"), QStringLiteral("-uroot"),
-                      QStringLiteral("--socket=") + env.value(QStringLiteral("DB_ROOT_SOCKET"))});
-    if (!p.waitForStarted(5000))
-        return false;
-    p.write(sql.toUtf8());
-    p.closeWriteChannel();
-    return p.waitForFinished(120000) && p.exitCode() == 0;
-}
+std::unique_ptr<sesion::Programa> g_programa;
 
 // The program's modules on the benchmark's database, made once.
 bool preparar()
 {
     static const bool listo = [] {
-        const auto env = EnvFile::sandbox();
-        if (!env.contains(QStringLiteral("DB_PORT")) || !crear_esquema(env))
+        // The service schema into the benchmark's database, kept between runs with its rows.
+        if (!TestEnv::available() || !TestDatabase::create(kBase, false).isEmpty())
             return false;
-        static QTemporaryDir carpeta;
-        Settings::setOverride(QStringLiteral("db/host"), env.value(QStringLiteral("DB_HOST")));
-        Settings::setOverride(QStringLiteral("db/port"), env.value(QStringLiteral("DB_PORT")).toInt());
-        Settings::setOverride(QStringLiteral("db/name"), kBase + QStringLiteral("_derozezed"));
-        Settings::setOverride(QStringLiteral("db/user"), env.value(QStringLiteral("DB_USER")));
-        Settings::setOverride(QStringLiteral("db/password"), env.value(QStringLiteral("DB_PASSWORD")));
-        Settings::setOverride(QStringLiteral("db/ca"), env.value(QStringLiteral("DB_CA")));
+        g_programa = std::make_unique<sesion::Programa>();
+        g_programa->modulos = sesion::Iconos | sesion::ReportesRecorrido;
+        g_programa->baseDatos = kBase + QStringLiteral("_derozezed");
+        g_programa->iniciar(true);
+        // The window's queries without the sign-in: the database straight at the sandbox's host.
+        Dat_conexion->DI_zavuzuzir->setServer(TestEnv::value(QStringLiteral("DB_HOST")));
         Settings::setOverride(QStringLiteral("geocodificacion/geocoder1_url"), QString());
         Settings::setOverride(QStringLiteral("geocodificacion/geocoder2_url"), QString());
         Settings::setOverride(QStringLiteral("geocodificacion/nominatim_url"), QString());
-        TesviCore = new TTesviCore(nullptr, carpeta.path());
-        Rastreo = new TRastreo;
-        Devexpress = new TDevexpress;
-        Dat_zaruruzeza = new TDat_zaruruzeza(nullptr, carpeta.path());
-        Dat_iconos = new TDat_iconos(nullptr, carpeta.path());
-        Dat_conexion = new TDat_conexion(nullptr, carpeta.path());
-        Dat_base = new TDat_base;
         Settings::setOverride(QStringLiteral("geocodificacion/cruce_url"), QString());
-        Dat_reportes_recorrido = new TDat_reportes_recorrido(nullptr, Dat_conexion->DI_zavuzuzir);
         Dat_base->cod_usuario = 1;
         Connection *db = Dat_conexion->DI_zavuzuzir;
         if (db->scalar(QStringLiteral("select count(*) from historial where ID_DISPOSITIVO = :i"), {{"i", kDispositivo}})
@@ -280,6 +234,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_programa)
+        g_programa->terminar();
+    g_programa.reset();
     if (!g_lineas.isEmpty())
         std::printf("%s\n", qPrintable(g_lineas.join(QStringLiteral("; "))));
     return 0;

@@ -97,6 +97,14 @@ void TDat_reportes_recorrido::crear_consultas(Connection *conexion)
     Q_dispositivo->addField(QStringLiteral("ID"), T::String, 20);
     Q_dispositivo->addField(QStringLiteral("ID_MAIL"), T::String, 20);
 
+    // The devices' rows in the order of the index on (ID, COPIA), the one Q_dispositivo is read by.
+    m_Q_lote = new SqlQuery(conexion, QStringLiteral("Q_dispositivos_lote"), this);
+    m_Q_lote->setSql(QStringLiteral(
+        "select ID, ID_MAIL, CONDUCTOR from dispositivos where ID in (:ids) order by ID, COPIA, CODIGO"));
+    m_Q_lote->addField(QStringLiteral("ID"), T::String, 20);
+    m_Q_lote->addField(QStringLiteral("ID_MAIL"), T::String, 20);
+    m_Q_lote->addField(QStringLiteral("CONDUCTOR"), T::String, 60);
+
     Q_historico = new SqlQuery(conexion, QStringLiteral("Q_historico"), this);
     Q_historico->setSql(QStringLiteral(
         "select CODIGO, id_dispositivo, FECHA, LAT, LON, VELOCIDAD, VOLT_EQUIPO, SENSOR1, SENSOR2, ESTADO, VOLT_BAT, "
@@ -183,6 +191,12 @@ void TDat_reportes_recorrido::crear_tablas()
         t->addField(QStringLiteral("DESCRIPCION"), T::String, 150);
         t->open();
     }
+
+    m_lote = new MemTable(QStringLiteral("MT_dispositivos_lote"), this);
+    m_lote->addField(QStringLiteral("ID"), T::String, 20);
+    m_lote->addField(QStringLiteral("ID_MAIL"), T::String, 20);
+    m_lote->addField(QStringLiteral("CONDUCTOR"), T::String, 60);
+    m_lote->open();
 
     VT_puntos_temp = new MemTable(QStringLiteral("VT_puntos_temp"), this);
     VT_puntos_temp->addField(QStringLiteral("PUNTO"), T::String, 60);
@@ -359,19 +373,56 @@ QString TDat_reportes_recorrido::direccion_osm(double lat, double lon)
     return direccion;
 }
 
+void TDat_reportes_recorrido::precargar_dispositivos(const QStringList &ids)
+{
+    soltar_dispositivos();
+    QStringList unicos;
+    QSet<QString> vistos;
+    for (const QString &id : ids)
+        if (!vistos.contains(id)) {
+            vistos.insert(id);
+            unicos << id;
+        }
+    // A few statements for a large fleet rather than one with thousands of placeholders.
+    constexpr qsizetype kPorSentencia = 1000;
+    SinControles pausa(m_lote);
+    for (qsizetype i = 0; i < unicos.size(); i += kPorSentencia) {
+        m_Q_lote->close();
+        m_Q_lote->param(QStringLiteral("ids")).setValue(unicos.mid(i, kPorSentencia));
+        m_Q_lote->open();
+        const Field &id = m_Q_lote->field(QStringLiteral("ID"));
+        const Field &placa = m_Q_lote->field(QStringLiteral("ID_MAIL"));
+        const Field &conductor = m_Q_lote->field(QStringLiteral("CONDUCTOR"));
+        const int n = m_Q_lote->recordCount();
+        for (int r = 0; r < n; ++r)
+            m_lote->appendRecord({m_Q_lote->valueAt(r, id), m_Q_lote->valueAt(r, placa), m_Q_lote->valueAt(r, conductor)});
+    }
+    m_Q_lote->close();
+    m_lote_ids = vistos;
+}
+
+void TDat_reportes_recorrido::soltar_dispositivos()
+{
+    m_lote_ids.clear();
+    m_lote->emptyTable();
+}
+
 void TDat_reportes_recorrido::datos_dispositivo(const QString &id, QString &placa, QString &conductor)
 {
-    if (!Q_dispositivo->active() || Q_dispositivo->param(QStringLiteral("id")).value().toString() != id) {
+    DataSet *fuente = Q_dispositivo;
+    if (m_lote_ids.contains(id)) {
+        fuente = m_lote;
+    } else if (!Q_dispositivo->active() || Q_dispositivo->param(QStringLiteral("id")).value().toString() != id) {
         Q_dispositivo->close();
         Q_dispositivo->param(QStringLiteral("id")).setValue(id);
         Q_dispositivo->open();
     }
-    placa = Q_dispositivo->lookup(QStringLiteral("ID"), id, QStringLiteral("ID_MAIL")).toString();
+    placa = fuente->lookup(QStringLiteral("ID"), id, QStringLiteral("ID_MAIL")).toString();
     QVariant chofer;
     if (Dat_base && Dat_base->VT_registro && Dat_base->VT_registro->active())
         chofer = Dat_base->VT_registro->lookup(QStringLiteral("ID"), id, QStringLiteral("CONDUCTOR"));
     if (chofer.isNull())
-        chofer = Q_dispositivo->lookup(QStringLiteral("ID"), id, QStringLiteral("CONDUCTOR"));
+        chofer = fuente->lookup(QStringLiteral("ID"), id, QStringLiteral("CONDUCTOR"));
     conductor = chofer.toString();
 }
 

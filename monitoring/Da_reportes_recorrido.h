@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     // consulted; `p_interes` is passed to referencia_punto and changes nothing.
     void consulta_recorrido(const QString &pais, const QString &etiqueta, int min_estacionado, int tolerancia_gps,
                             double rendimiento, bool p_interes, bool sensor_s);
+    // Reads the plate and driver of every device of `ids` at once; until soltar_dispositivos(),
+    // consulta_recorrido takes those devices' from there instead of opening Q_dispositivo for
+    // each (Q_dispositivo is left as it is). Database errors reach the caller.
+    void precargar_dispositivos(const QStringList &ids);
+    void soltar_dispositivos();
 
     // --- points of interest, hours, evaluation ------------------------------------------------
     // Opens (or refreshes) the signed-in user's points of interest. Without Dat_base the query's
@@ -96,6 +102,12 @@ private:
     std::vector<Recorrido::PuntoInteres> puntos_interes() const;
     // Plate and driver of the analysed device.
     void datos_dispositivo(const QString &id, QString &placa, QString &conductor);
+
+    // The devices read by precargar_dispositivos: ID, ID_MAIL and CONDUCTOR, each device's rows
+    // in the order Q_dispositivo reads them.
+    SqlQuery *m_Q_lote = nullptr;
+    MemTable *m_lote = nullptr;
+    QSet<QString> m_lote_ids;
 
     QByteArray m_icono_viaje;
     QByteArray m_icono_parada;

@@ -4,6 +4,8 @@
 #include "dataset/DataSet.h"
 #include "dataset/MemTable.h"
 
+#include <QStringList>
+
 namespace RecorridosFlota {
 
 void generar(DataSet &dispositivos, TDat_reportes_recorrido &analisis, const Parametros &p,
@@ -24,6 +26,16 @@ void generar(DataSet &dispositivos, TDat_reportes_recorrido &analisis, const Par
     const int total = dispositivos.recordCount();
     const Field &id = dispositivos.field(QStringLiteral("ID"));
     const Field &etiqueta = dispositivos.field(QStringLiteral("DISPOSITIVO"));
+    // Plates and drivers of the whole list in one read, not one query per device.
+    QStringList ids;
+    ids.reserve(total);
+    for (int i = 0; i < total; ++i)
+        ids << dispositivos.valueAt(i, id).toString();
+    struct Lote {
+        TDat_reportes_recorrido &a;
+        ~Lote() { a.soltar_dispositivos(); }
+    } lote{analisis};
+    analisis.precargar_dispositivos(ids);
     int hechos = 0;
     for (dispositivos.first(); !dispositivos.eof(); dispositivos.next()) {
         analisis.consultar_historico(id.asString(), p.desde, p.hasta);

@@ -16,20 +16,30 @@
 #include <QXmlStreamWriter>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int kXlsxMaxRows = 1048576;
 
-// Control characters have no place in the sheet's XML.
+// Control characters have no place in the sheet's XML; most texts have none and are kept as
+// they are.
 QString cleanText(const QString &s)
 {
+    const auto allowed = [](QChar c) {
+        const ushort u = c.unicode();
+        return u >= 0x20 || u == '\t' || u == '\n' || u == '\r';
+    };
+    const auto first = std::find_if_not(s.cbegin(), s.cend(), allowed);
+    if (first == s.cend())
+        return s;
     QString out;
     out.reserve(s.size());
-    for (QChar c : s) {
-        const ushort u = c.unicode();
-        if (u >= 0x20 || u == '\t' || u == '\n' || u == '\r')
-            out += c;
-    }
+    out.append(s.constData(), first - s.cbegin());
+    for (auto it = first; it != s.cend(); ++it)
+        if (allowed(*it))
+            out += *it;
     return out;
 }
 
@@ -150,6 +160,12 @@ void writeXlsx(const GridSheet &sheet, const QString &path)
         check(worksheet_write_string(ws, 0, lxw_col_t(c), cleanText(cols.at(c).caption).toUtf8().constData(), head));
     lxw_row_t row = 1;
     QHash<quint64, lxw_format *> plainFormats;
+    // The last plain format of each column: the next row's cell almost always has the same.
+    struct Last {
+        quint64 key = ~quint64(0);
+        lxw_format *format = nullptr;
+    };
+    std::vector<Last> lastPlain(size_t(cols.size()));
     sheet.forEachRow([&](const GridSheetRow &r) {
         if (row >= kXlsxMaxRows)
             throw Exception(QStringLiteral("EL ARCHIVO XLSX ADMITE HASTA %1 FILAS").arg(kXlsxMaxRows), QStringLiteral("EXlsError"));
@@ -199,17 +215,23 @@ void writeXlsx(const GridSheet &sheet, const QString &path)
             // Unstyled cells of one column and value type share one format.
             const quint64 key = (quint64(c) << 32) | (quint64(cell.value.typeId()) << 2) | (bold ? 1u : 0u);
             lxw_format *f = nullptr;
-            auto hit = plain && r.kind == GridSheetRow::Kind::Data ? plainFormats.constFind(key) : plainFormats.constEnd();
-            if (hit != plainFormats.constEnd()) {
+            const bool shared = plain && r.kind == GridSheetRow::Kind::Data;
+            auto hit = plainFormats.constEnd();
+            if (shared && lastPlain[size_t(c)].key == key) {
+                f = lastPlain[size_t(c)].format;
+            } else if (shared && (hit = plainFormats.constFind(key)) != plainFormats.constEnd()) {
                 f = hit.value();
+                lastPlain[size_t(c)] = {key, f};
             } else {
                 const QString numFmt = kind == CellKind::Number || kind == CellKind::Temporal
                                            ? GridFormat::excelFormat(cell.format, cell.value)
                                            : QString();
                 const bool styled = bold || !plain || align || !numFmt.isEmpty();
                 f = styled ? book.format(numFmt, bold, cell.style, align) : nullptr;
-                if (plain && r.kind == GridSheetRow::Kind::Data)
+                if (shared) {
                     plainFormats.insert(key, f);
+                    lastPlain[size_t(c)] = {key, f};
+                }
             }
             switch (kind) {
             case CellKind::Empty:

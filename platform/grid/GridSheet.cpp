@@ -17,6 +17,7 @@ GridSheet::GridSheet(const GridView &grid) : m_grid(grid), m_title(grid.reportTi
         s.format = grid.columnFormat(c);
         s.sourceColumn = grid.sourceColumn(c.field);
         m_columns << s;
+        m_ownText.push_back(grid.hasCellTextSource(c.field));
     }
 }
 
@@ -77,7 +78,7 @@ void GridSheet::dataRow(int sourceRow, GridSheetRow &row) const
             break;
         }
         default:
-            if (m_grid.hasCellTextSource(gc.field)) {
+            if (m_ownText[size_t(i)]) {
                 // A lookup column exports the name it shows, not the stored key.
                 cell.text = m_grid.cellTextAt(sourceRow, c.sourceColumn, gc);
                 cell.value = cell.text;

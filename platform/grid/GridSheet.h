@@ -7,6 +7,7 @@
 #include <QList>
 #include <QVector>
 #include <functional>
+#include <vector>
 
 class GridView;
 
@@ -57,6 +58,7 @@ private:
     const GridView &m_grid;
     QList<GridSheetColumn> m_columns;
     QList<GridColumn> m_gridColumns;
+    std::vector<char> m_ownText; // per column: a delegate gives the cell texts
     QString m_title;
     bool m_texts = true;
 };

@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -69,44 +70,119 @@ int avisos_de_descarte(const QMap<QString, QString> &env)
     return int(log.readAll().count("being dropped"));
 }
 
-// The broker's own count of messages it dropped ($SYS, retained, refreshed every 10 s and only
-// published once it changed); -1 when it has published none within a second and a half.
-long long descartadas_broker(const QMap<QString, QString> &env)
-{
-    struct Lectura {
-        long long valor = -1;
-    } lectura;
-    mosquitto *m = mosquitto_new(nullptr, true, &lectura);
-    mosquitto_username_pw_set(m, env.value(QStringLiteral("MQTT_USER")).toUtf8().constData(),
-                              env.value(QStringLiteral("MQTT_PASSWORD")).toUtf8().constData());
-    mosquitto_message_callback_set(m, [](mosquitto *, void *obj, const mosquitto_message *msg) {
-        static_cast<Lectura *>(obj)->valor =
-            QByteArray(static_cast<const char *>(msg->payload), msg->payloadlen).toLongLong();
-    });
-    if (mosquitto_connect(m, env.value(QStringLiteral("MQTT_HOST")).toUtf8().constData(),
-                          env.value(QStringLiteral("MQTT_PORT")).toInt(), 30)
-        == MOSQ_ERR_SUCCESS) {
-        mosquitto_subscribe(m, nullptr, "$SYS/broker/publish/messages/dropped", 0);
-        QElapsedTimer espera;
-        espera.start();
-        while (lectura.valor < 0 && espera.elapsed() < 1500)
-            mosquitto_loop(m, 50, 1);
-        mosquitto_disconnect(m);
+// The broker's own count of the messages it dropped, from its $SYS tree, watched for the whole
+// run. The broker publishes the count (retained, expiring after 60 s) only when it changes, at
+// every sys_interval (the sandbox's broker: 1 s); its uptime comes at every interval, so two
+// uptimes after the last burst mean every change of the run has been published.
+class VigiaSys {
+public:
+    explicit VigiaSys(const QMap<QString, QString> &env)
+    {
+        m_m = mosquitto_new(nullptr, true, this);
+        mosquitto_username_pw_set(m_m, env.value(QStringLiteral("MQTT_USER")).toUtf8().constData(),
+                                  env.value(QStringLiteral("MQTT_PASSWORD")).toUtf8().constData());
+        mosquitto_connect_callback_set(m_m, [](mosquitto *m, void *, int rc) {
+            if (rc == 0) {
+                mosquitto_subscribe(m, nullptr, "$SYS/broker/publish/messages/dropped", 0);
+                mosquitto_subscribe(m, nullptr, "$SYS/broker/uptime", 0);
+            }
+        });
+        mosquitto_message_callback_set(m_m, [](mosquitto *, void *obj, const mosquitto_message *msg) {
+            auto *v = static_cast<VigiaSys *>(obj);
+            const QByteArray valor(static_cast<const char *>(msg->payload), msg->payloadlen);
+            std::lock_guard<std::mutex> g(v->m_lock);
+            if (qstrcmp(msg->topic, "$SYS/broker/uptime") == 0) {
+                ++v->m_uptimes;
+            } else {
+                if (v->m_primera < 0 && v->m_uptimes == 0 && msg->retain)
+                    v->m_primera = valor.toLongLong();  // the figure before the run
+                v->m_ultima = valor.toLongLong();
+            }
+        });
+        m_ok = mosquitto_connect(m_m, env.value(QStringLiteral("MQTT_HOST")).toUtf8().constData(),
+                                 env.value(QStringLiteral("MQTT_PORT")).toInt(), 30)
+                   == MOSQ_ERR_SUCCESS
+               && mosquitto_loop_start(m_m) == MOSQ_ERR_SUCCESS;
+        // Subscribed and the retained figures in once the first uptime comes.
+        m_ok = m_ok && esperar_uptimes(1, 12000);
     }
-    mosquitto_destroy(m);
-    return lectura.valor;
-}
-long long g_descartadasAntes = -1;
+    ~VigiaSys()
+    {
+        mosquitto_disconnect(m_m);
+        mosquitto_loop_stop(m_m, !m_ok);
+        mosquitto_destroy(m_m);
+    }
+    // Waits for `n` more uptimes within `ms`.
+    bool esperar_uptimes(int n, int ms)
+    {
+        int desde;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            desde = m_uptimes;
+        }
+        QElapsedTimer e;
+        e.start();
+        while (e.elapsed() < ms) {
+            {
+                std::lock_guard<std::mutex> g(m_lock);
+                if (m_uptimes >= desde + n)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The broker's words on the run once its figures are current: what it dropped, or why the
+    // figure is missing.
+    QByteArray informe()
+    {
+        if (!m_ok)
+            return "the broker's $SYS figures could not be read";
+        if (!esperar_uptimes(2, 25000))
+            return "the broker published no $SYS update after the run";
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_ultima < 0 || m_ultima == m_primera)
+            return "the broker's own count of dropped messages ($SYS) did not change in the run: it dropped 0";
+        if (m_primera < 0)
+            return "the broker's own count of dropped messages ($SYS) rose in the run to " + QByteArray::number(m_ultima)
+                   + " (no figure before it)";
+        return "the broker's own count ($SYS) says it dropped " + QByteArray::number(m_ultima - m_primera)
+               + " messages in the run";
+    }
 
+private:
+    mosquitto *m_m = nullptr;
+    bool m_ok = false;
+    std::mutex m_lock;
+    int m_uptimes = 0;
+    long long m_primera = -1;
+    long long m_ultima = -1;
+};
+
+// A publisher whose CONNACK has been read. A socket closed with a reply still unread in it is
+// reset rather than closed, and the broker then throws away whatever of the burst it had not yet
+// read: the frames would be lost before any subscriber.
 mosquitto *publicador_conectado(const QMap<QString, QString> &env)
 {
-    mosquitto *m = mosquitto_new(nullptr, true, nullptr);
+    static bool aceptado = false;
+    mosquitto *m = mosquitto_new(nullptr, true, &aceptado);
     mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_username_pw_set(m, env.value(QStringLiteral("MQTT_USER")).toUtf8().constData(),
                               env.value(QStringLiteral("MQTT_PASSWORD")).toUtf8().constData());
+    mosquitto_connect_callback_set(m, [](mosquitto *, void *obj, int rc) { *static_cast<bool *>(obj) = rc == 0; });
+    aceptado = false;
     if (mosquitto_connect(m, env.value(QStringLiteral("MQTT_HOST")).toUtf8().constData(),
                           env.value(QStringLiteral("MQTT_PORT")).toInt(), 30)
         != MOSQ_ERR_SUCCESS) {
+        mosquitto_destroy(m);
+        return nullptr;
+    }
+    QElapsedTimer espera;
+    espera.start();
+    while (!aceptado && espera.elapsed() < 5000)
+        if (mosquitto_loop(m, 50, 1) != MOSQ_ERR_SUCCESS)
+            break;
+    if (!aceptado) {
         mosquitto_destroy(m);
         return nullptr;
     }
@@ -445,25 +521,17 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     const QMap<QString, QString> env = EnvFile::sandbox();
-    const bool broker = env.contains(QStringLiteral("MQTT_PORT"));
-    if (broker)
-        g_descartadasAntes = descartadas_broker(env);
+    std::unique_ptr<VigiaSys> vigia;
+    if (env.contains(QStringLiteral("MQTT_PORT")))
+        vigia = std::make_unique<VigiaSys>(env);
     benchmark::RunSpecifiedBenchmarks();
-    long long descartadas = -1;
-    if (broker) {
-        // The broker refreshes its figures every 10 s.
-        std::this_thread::sleep_for(std::chrono::seconds(11));
-        const long long despues = descartadas_broker(env);
-        if (despues >= 0)
-            descartadas = despues - std::max(0LL, g_descartadasAntes);
-    }
+    QByteArray figura = vigia ? QByteArray("; ") + vigia->informe() : QByteArray();
+    if (g_brokerDescarta)
+        figura += "; its log says outgoing messages were dropped";
+    vigia.reset();
     benchmark::Shutdown();
     g_ventana.reset();
     mosquitto_lib_cleanup();
-    const QByteArray figura = descartadas >= 0
-                                  ? QByteArray("; the broker dropped ") + QByteArray::number(descartadas) + " messages in the run"
-                                  : QByteArray(g_brokerDescarta ? "; the broker logged dropped messages"
-                                                                : "; the broker published no dropped count");
     if (!g_ratios.empty() && g_perdidasConRejilla >= 0)
         std::printf("live burst: 2000 frames with the grid attached, %lld lost (target 0; mosquitto_sub lost %lld of the "
                     "same bursts); 50000 frames, window intake %.2fx mosquitto_sub (median of %zu; target >= 0.9x)%s\n",

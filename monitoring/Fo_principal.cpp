@@ -166,7 +166,16 @@ TFor_principal::~TFor_principal()
         Launcher::setMain(nullptr);
 }
 
-QAction *TFor_principal::accion(const QString &nombre) const { return findChild<QAction *>(nombre); }
+QAction *TFor_principal::accion(const QString &nombre) const
+{
+    const auto it = acciones_vistas.constFind(nombre);
+    if (it != acciones_vistas.constEnd() && *it && (*it)->objectName() == nombre)
+        return *it;
+    QAction *a = findChild<QAction *>(nombre);
+    if (a)
+        acciones_vistas.insert(nombre, a);
+    return a;
+}
 
 QAction *TFor_principal::nueva_accion(QMenu *menu, const QString &nombre, const QString &texto)
 {

@@ -2,7 +2,9 @@
 // The main window: sign-in page, monitoring page (device list, action bar and map, side tabs),
 // the post-login set-up and the gating of menus and buttons by the user's flags and role.
 #include <QDateTime>
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -244,6 +246,10 @@ private:
     void atender_trama(const QString &topic, const QByteArray &payload);
     bool ubicar_registro(const QString &id);
     void escribir_ultimo_evento();
+    // Writes the last-event line now or, when one was written less than a moment ago, later.
+    void pedir_ultimo_evento();
+    // What a burst of frames left for its end: marker labels, the panel, the last-event line.
+    void fin_de_rafaga();
     // Moves the device's marker on the multimap when the multimap shows it.
     void mover_multimapa(const QString &id, double lat, double lon, int rumbo);
     QByteArray icono_png(const QImage &bitmap);
@@ -299,6 +305,8 @@ private:
     static QStringList sin_ventana();
 
     QAction *nueva_accion(QMenu *menu, const QString &nombre, const QString &texto);
+    // Actions found by name (the live feed asks for some at every frame).
+    mutable QHash<QString, QPointer<QAction>> acciones_vistas;
 };
 
 extern TFor_principal *For_principal;

@@ -3,11 +3,15 @@
 //
 // Frames never nest: a message that arrives while one is being handled (the handler lets
 // pending window messages run) waits in a queue and is handled after it, in arrival order.
+// Within such a burst every frame's row and marker move as it comes; what only shows the latest
+// state (marker labels, the focused device's panel, the last-event line) is done once, when the
+// burst ends.
 #include "Fo_principal.h"
 
 #include "EstadoConexionVivo.h"
 
 #include "Da_base.h"
+#include "Da_iconosPersonalizados.h"
 #include "Fo_multimapa.h"
 #include "LiveFrame.h"
 #include "base/Errors.h"
@@ -33,37 +37,61 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QTimer>
 
 #include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 // Messages waiting while one is handled; beyond this the oldest are dropped.
 constexpr size_t kColaMax = 100000;
 // Encoded icon bitmaps kept.
 constexpr int kPngMax = 256;
-// During a burst the last-event line is written at most this often (and when the burst ends).
+// The last-event line is written at most this often: a line that comes sooner is written when
+// the time is up (the latest one).
 constexpr int kUltimoEventoMs = 50;
+// Within a burst each group's icon file is looked at on disk at most this often.
+constexpr int kLoteIconosMs = 100;
+// The frame handler reads and sets its fields by name for every frame: found once.
+FieldCache campos_vivo;
 } // namespace
 
 struct TFor_principal::EstadoVivo : public QObject {
     using QObject::QObject;
     std::deque<std::pair<QString, QByteArray>> cola;
     bool atendiendo = false;
+    // The caller of the handler lets pending window messages run right after it.
+    bool pausaDelLlamador = false;
     qint64 descartadas = 0;
     // Row number of each device ID in VT_registro; a hint checked at every use.
     QHash<QString, int> filas;
     bool filasValidas = false;
     // PNG bytes of the icon bitmaps (by image cache key).
     QHash<qint64, QByteArray> pngs;
-    // The last-event line not yet written to its memo.
-    QString ultimoEvento;
+    // The last-event line not yet written to its memo: its frame's time and device.
+    QDateTime ultimoFecha;
+    QString ultimoDispositivo;
     bool ultimoPendiente = false;
     QElapsedTimer ultimaEscritura;
+    QTimer *temporizadorUltimo = nullptr;
+    // Left for the end of the burst: the markers to label again (device IDs, first-come order)
+    // and the focused device's panel.
+    std::vector<std::pair<int, QString>> etiquetas;  // row number and device ID
+    std::vector<char> conEtiqueta;                    // by row number
+    bool panel = false;
+    std::optional<TDat_iconosPersonalizados::Lote> lote;
+    QElapsedTimer loteDesde;
 };
 
 void TFor_principal::construir_vivo()
 {
     estado_vivo = new EstadoVivo(this);
+    estado_vivo->temporizadorUltimo = new QTimer(estado_vivo);
+    estado_vivo->temporizadorUltimo->setSingleShot(true);
+    connect(estado_vivo->temporizadorUltimo, &QTimer::timeout, this, &TFor_principal::escribir_ultimo_evento);
     mqtt = new MqttClient(this);
     mqtt->setObjectName(QStringLiteral("mqtt"));
     mqtt->setKeepAlive(30);
@@ -81,7 +109,11 @@ void TFor_principal::construir_vivo()
     connect(this, &TFor_principal::cargarListas, this, &TFor_principal::cargar_alertas_iniciales);
 
     DataSet *registro = Dat_base->VT_registro;
-    auto invalidar = [this] { estado_vivo->filasValidas = false; };
+    auto invalidar = [this] {
+        estado_vivo->filasValidas = false;
+        // Row numbers left for the burst's end are checked by their ID then.
+        estado_vivo->conEtiqueta.clear();
+    };
     connect(registro, &DataSet::dataReset, estado_vivo, invalidar);
     connect(registro, &DataSet::rowsInserted, estado_vivo, invalidar);
     connect(registro, &DataSet::rowsRemoved, estado_vivo, invalidar);
@@ -128,25 +160,82 @@ void TFor_principal::MqttMQTTPublish(const QString &topic, const QByteArray &pay
     if (e.atendiendo)
         return;
     e.atendiendo = true;
+    e.lote.emplace(Dat_iconosPersonalizados);
+    e.loteDesde.start();
     while (!e.cola.empty()) {
+        if (e.loteDesde.elapsed() >= kLoteIconosMs) {
+            e.lote.reset();
+            e.lote.emplace(Dat_iconosPersonalizados);
+            e.loteDesde.start();
+        }
         const auto [t, p] = std::move(e.cola.front());
         e.cola.pop_front();
         atender_trama(t, p);
         ++tramas_atendidas;
     }
+    e.lote.reset();
     e.descartadas = 0;
     e.atendiendo = false;
-    escribir_ultimo_evento();
+    fin_de_rafaga();
+}
+
+void TFor_principal::fin_de_rafaga()
+{
+    EstadoVivo &e = *estado_vivo;
+    try {
+        if (!e.etiquetas.empty()) {
+            const std::vector<std::pair<int, QString>> pendientes = std::move(e.etiquetas);
+            e.etiquetas.clear();
+            std::fill(e.conEtiqueta.begin(), e.conEtiqueta.end(), 0);
+            MemTable &r = *Dat_base->VT_registro;
+            const int fila = r.recNo();
+            Field &campoId = campos_vivo.field(r, "ID");
+            map->beginUpdate();
+            try {
+                for (const auto &[n, id] : pendientes) {
+                    const bool aqui = n >= 1 && n <= r.recordCount() && (r.setRecNo(n), campoId.asString() == id);
+                    if (aqui || ubicar_registro(id))
+                        if (MapMarker *m = map->shapes()->marker(r.recNo() - 1))
+                            m->setPropertyText(QStringLiteral("etiqueta"), etiqueta_dispositivo());
+                }
+            } catch (...) {
+                map->endUpdate();
+                throw;
+            }
+            map->endUpdate();
+            if (fila >= 1 && fila <= r.recordCount())
+                r.setRecNo(fila);
+        }
+    } catch (const std::exception &ex) {
+        TesviCore->registrar_error_debug(QStringLiteral("Fo_principal.gprs"), ex);
+    }
+    if (e.panel) {
+        e.panel = false;
+        actualizar_panel_dispositivo();
+    }
+    pedir_ultimo_evento();
+}
+
+void TFor_principal::pedir_ultimo_evento()
+{
+    EstadoVivo &e = *estado_vivo;
+    if (!e.ultimoPendiente)
+        return;
+    if (!e.ultimaEscritura.isValid() || e.ultimaEscritura.elapsed() >= kUltimoEventoMs)
+        escribir_ultimo_evento();
+    else if (!e.temporizadorUltimo->isActive())
+        e.temporizadorUltimo->start(int(kUltimoEventoMs - e.ultimaEscritura.elapsed()));
 }
 
 void TFor_principal::escribir_ultimo_evento()
 {
     EstadoVivo &e = *estado_vivo;
+    e.temporizadorUltimo->stop();
     if (!e.ultimoPendiente)
         return;
     e.ultimoPendiente = false;
     e.ultimaEscritura.start();
-    me_ultimo_evento->setPlainText(e.ultimoEvento);
+    me_ultimo_evento->setPlainText(LiveFrame::lastEventLine(e.ultimoFecha, e.ultimoDispositivo));
 }
 
 void TFor_principal::atender_trama(const QString &topic, const QByteArray &payload)
@@ -160,6 +249,7 @@ void TFor_principal::atender_trama(const QString &topic, const QByteArray &paylo
             TesviCore->registrar_log(QStringLiteral("Fo_principal.gprs: ") + motivo, QStringLiteral("tramas"));
             return;
         }
+        estado_vivo->pausaDelLlamador = true;
         gprs(valores);
         QCoreApplication::processEvents();
     } catch (const std::exception &ex) {
@@ -228,13 +318,9 @@ void TFor_principal::mover_multimapa(const QString &id, double lat, double lon, 
     }
 }
 
-namespace {
-// The frame handler reads and sets its fields by name for every frame: found once.
-FieldCache campos_vivo;
-} // namespace
-
 void TFor_principal::gprs(const QStringList &list)
 {
+    const bool pausar = !std::exchange(estado_vivo->pausaDelLlamador, false);
     try {
         const LiveFrame::Parsed p = LiveFrame::parse(list);
         if (p.geofence) {
@@ -308,18 +394,21 @@ void TFor_principal::gprs(const QStringList &list)
         }
 
         agregar_alerta_evento(f.alertFlag, f.eventName);
-        // Writing the memo costs more than the rest of the frame: within a burst of frames only
-        // the latest line is written, at most every kUltimoEventoMs and when the burst ends.
-        estado_vivo->ultimoEvento = LiveFrame::lastEventLine(f.time, dispositivo);
-        estado_vivo->ultimoPendiente = true;
-        if (!estado_vivo->atendiendo || !estado_vivo->ultimaEscritura.isValid()
-            || estado_vivo->ultimaEscritura.elapsed() >= kUltimoEventoMs)
-            escribir_ultimo_evento();
+        // Writing the memo costs more than the rest of the frame: only the latest line is
+        // written, at most every kUltimoEventoMs.
+        EstadoVivo &e = *estado_vivo;
+        e.ultimoFecha = f.time;
+        e.ultimoDispositivo = dispositivo;
+        e.ultimoPendiente = true;
+        pedir_ultimo_evento();
         registrar_marcacion(f.id, f.time);
         if (f.id == id_celda)
             me_info_dispositivo->setPlainText(texto_info(dispositivo, f.time, pos.speed, f.batteryVoltage,
                                                          f.supplyVoltage));
-        actualizar_panel_dispositivo();
+        if (e.atendiendo)
+            e.panel = true;
+        else
+            actualizar_panel_dispositivo();
 
         // Marker: the row's number gives it. The lists and panels above may have moved the
         // cursor, so the row is taken again by its number.
@@ -331,7 +420,17 @@ void TFor_principal::gprs(const QStringList &list)
                 m->setWaitAnimation(true);
                 m->setIconFile(icono);
                 m->setAngle(grupos ? 0 : campos_vivo.field(r, "U_DIR").asInteger());
-                m->setPropertyText(QStringLiteral("etiqueta"), etiqueta_dispositivo());
+                // The label shows the row as it stands: within a burst, once at its end.
+                if (!e.atendiendo)
+                    m->setPropertyText(QStringLiteral("etiqueta"), etiqueta_dispositivo());
+                else {
+                    if (e.conEtiqueta.size() <= size_t(fila))
+                        e.conEtiqueta.resize(size_t(r.recordCount()) + 1, 0);
+                    if (!e.conEtiqueta[size_t(fila)]) {
+                        e.conEtiqueta[size_t(fila)] = 1;
+                        e.etiquetas.emplace_back(fila, f.id);
+                    }
+                }
                 m->bringToFront();
             }
         } catch (...) {
@@ -360,7 +459,8 @@ void TFor_principal::gprs(const QStringList &list)
                 }
             }
         }
-        QCoreApplication::processEvents();
+        if (pausar)
+            QCoreApplication::processEvents();
     } catch (const std::exception &e) {
         TesviCore->registrar_error_debug(QStringLiteral("Fo_principal.gprs"), e);
     }

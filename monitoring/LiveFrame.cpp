@@ -97,7 +97,7 @@ Parsed parse(const QStringList &input)
         return r;
     }
     QStringList v = input;
-    if (Convert::trim(v.first()) == QLatin1String("EVENTO GEOCERCA")) {
+    if (Convert::trim(v.constFirst()) == QLatin1String("EVENTO GEOCERCA")) {
         v.removeFirst();
         GeofenceEvent g;
         for (const QString &s : std::as_const(v)) {
@@ -152,10 +152,22 @@ Parsed parse(const QStringList &input)
     if (v.at(7).size() < 16) {
         f.time = Clock::now();
     } else {
-        try {
-            f.time = Convert::strToDateTime(v.at(7));
-        } catch (...) {
-            f.time = QDateTime();
+        // A busy stream brings many frames of the same second in a row: the last text read is
+        // kept with its time.
+        static thread_local QString ultimoTexto;
+        static thread_local QDateTime ultimaFecha;
+        if (!ultimoTexto.isNull() && v.at(7) == ultimoTexto) {
+            f.time = ultimaFecha;
+        } else {
+            try {
+                f.time = Convert::strToDateTime(v.at(7));
+            } catch (...) {
+                f.time = QDateTime();
+            }
+            if (f.time.isValid()) {
+                ultimoTexto = v.at(7);
+                ultimaFecha = f.time;
+            }
         }
         if (!f.time.isValid())
             return invalid(7, "date", "a date and time");

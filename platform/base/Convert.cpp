@@ -4,6 +4,7 @@
 #include "Numbers.h"
 
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -53,7 +54,8 @@ bool Convert::tryStrToFloat(const QString &s, double &out)
     }
     if (digits == 0)
         return false;
-    if (i < n && (t.at(i) == QLatin1Char('e') || t.at(i) == QLatin1Char('E'))) {
+    const bool exponent = i < n && (t.at(i) == QLatin1Char('e') || t.at(i) == QLatin1Char('E'));
+    if (exponent) {
         ++i;
         if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
             ++i;
@@ -64,6 +66,19 @@ bool Convert::tryStrToFloat(const QString &s, double &out)
     }
     if (i != n)
         return false;
+    if (!exponent && n <= 24) {
+        // A short plain decimal (no overflow, no underflow): read without a conversion of the text.
+        char buf[24];
+        qsizetype k = 0;
+        for (qsizetype j = t.at(0) == QLatin1Char('+') ? 1 : 0; j < n; ++j)
+            buf[k++] = char(t.at(j).unicode());
+        double v = 0;
+        const auto [fin, ec] = std::from_chars(buf, buf + k, v);
+        if (ec == std::errc() && fin == buf + k) {
+            out = v;
+            return true;
+        }
+    }
     bool ok = false;
     const double v = t.toLatin1().toDouble(&ok);
     if (!ok && !std::isinf(v))
@@ -143,30 +158,119 @@ QString Convert::dateTimeToStr(const QDateTime &dt)
     return date + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
+namespace {
+
+// The parts of a "d/m/y[ h:n[:s[.z]]]" text, as read.
+struct PartesFecha {
+    int day = 0, month = 0, year = 0, yearDigits = 0;
+    bool hasTime = false;
+    int hour = 0, minute = 0, second = 0, msec = 0;
+};
+
+enum class Lectura { NoAscii, NoCoincide, Coincide };
+
+// The rule of strToDateTime's expression read by hand for plain ASCII text (live frames carry a
+// date each); other text is left to the expression.
+Lectura leerFechaAscii(const QString &t, PartesFecha &p)
+{
+    const QChar *c = t.constData();
+    const qsizetype n = t.size();
+    for (qsizetype k = 0; k < n; ++k)
+        if (c[k].unicode() > 0x7F)
+            return Lectura::NoAscii;
+    qsizetype i = 0;
+    auto digito = [&](qsizetype k) { return k < n && c[k].unicode() >= '0' && c[k].unicode() <= '9'; };
+    // 1 to `max` digits; false when there are none or more.
+    auto numero = [&](int max, int &valor, int *cuantos = nullptr) {
+        int d = 0;
+        valor = 0;
+        while (digito(i) && d <= max) {
+            valor = valor * 10 + (c[i].unicode() - '0');
+            ++i;
+            ++d;
+        }
+        if (cuantos)
+            *cuantos = d;
+        return d >= 1 && d <= max;
+    };
+    auto signo = [&](char16_t ch) {
+        if (i < n && c[i].unicode() == ch) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    auto espacio = [&](qsizetype k) {
+        const char16_t u = c[k].unicode();
+        return u == ' ' || (u >= 0x09 && u <= 0x0D);
+    };
+    if (!numero(2, p.day) || !signo('/') || !numero(2, p.month) || !signo('/') || !numero(4, p.year, &p.yearDigits))
+        return Lectura::NoCoincide;
+    if (i == n)
+        return Lectura::Coincide;
+    const qsizetype antes = i;
+    while (i < n && espacio(i))
+        ++i;
+    if (i == antes || !numero(2, p.hour) || !signo(':') || !numero(2, p.minute))
+        return Lectura::NoCoincide;
+    p.hasTime = true;
+    if (signo(':')) {
+        if (!numero(2, p.second))
+            return Lectura::NoCoincide;
+        if (signo('.')) {
+            int digitos = 0;
+            if (!numero(3, p.msec, &digitos))
+                return Lectura::NoCoincide;
+            for (; digitos < 3; ++digitos)
+                p.msec *= 10;
+        }
+    }
+    return i == n ? Lectura::Coincide : Lectura::NoCoincide;
+}
+
+} // namespace
+
 QDateTime Convert::strToDateTime(const QString &s)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{1,2})/(\\d{1,2})/(\\d{1,4})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?)?$"));
-    const QRegularExpressionMatch m = re.match(trimBlanks(s));
+    const QString t = trimBlanks(s);
     auto fail = [&] { return convertError(QStringLiteral("'%1' is not a valid date and time").arg(s)); };
-    if (!m.hasMatch())
+    PartesFecha p;
+    const Lectura lectura = leerFechaAscii(t, p);
+    if (lectura == Lectura::NoCoincide)
         throw fail();
-    int year = m.captured(3).toInt();
-    if (m.captured(3).size() <= 2) {
+    if (lectura == Lectura::NoAscii) {
+        static const QRegularExpression re(QStringLiteral(
+            "^(\\d{1,2})/(\\d{1,2})/(\\d{1,4})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?)?$"));
+        const QRegularExpressionMatch m = re.match(t);
+        if (!m.hasMatch())
+            throw fail();
+        p.day = m.captured(1).toInt();
+        p.month = m.captured(2).toInt();
+        p.year = m.captured(3).toInt();
+        p.yearDigits = int(m.captured(3).size());
+        p.hasTime = m.capturedLength(4) > 0;
+        if (p.hasTime) {
+            QString ms = m.captured(7);
+            while (!ms.isEmpty() && ms.size() < 3)
+                ms += QLatin1Char('0');
+            p.hour = m.captured(4).toInt();
+            p.minute = m.captured(5).toInt();
+            p.second = m.captured(6).toInt();
+            p.msec = ms.toInt();
+        }
+    }
+    int year = p.year;
+    if (p.yearDigits <= 2) {
         // Two-digit years fall within fifty years of this one.
         const int current = QDate::currentDate().year();
         year += current - current % 100;
         if (year < current - 50)
             year += 100;
     }
-    const QDate date(year, m.captured(2).toInt(), m.captured(1).toInt());
+    const QDate date(year, p.month, p.day);
     QTime time(0, 0);
-    if (m.capturedLength(4) > 0) {
-        QString ms = m.captured(7);
-        while (!ms.isEmpty() && ms.size() < 3)
-            ms += QLatin1Char('0');
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms.toInt());
-    }
+    if (p.hasTime)
+        time = QTime(p.hour, p.minute, p.second, p.msec);
     if (!date.isValid() || !time.isValid())
         throw fail();
     return QDateTime(date, time);

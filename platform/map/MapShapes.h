@@ -131,6 +131,7 @@ private:
     double m_angle = 0;
     bool m_waitAnimation = false;
     bool m_moving = false;
+    MapView *m_listedIn = nullptr;  // the map whose list of moving markers holds it
     GeoPoint m_from;
     GeoPoint m_to;
     qint64 m_moveStart = 0;

@@ -1037,8 +1037,11 @@ const std::vector<MapView::DrawItem> &MapView::drawOrder() const
 
 void MapView::startAnimating(MapMarker *marker)
 {
-    if (!m_moving.contains(marker))
+    // The marker knows whether it is listed: a search of the list costs as much as its length.
+    if (marker->m_listedIn != this) {
+        marker->m_listedIn = this;
         m_moving.append(marker);
+    }
     if (!m_animTimer.isActive())
         m_animTimer.start();
 }
@@ -1046,7 +1049,15 @@ void MapView::startAnimating(MapMarker *marker)
 void MapView::animate()
 {
     const qint64 now = animationClock();
-    m_moving.removeIf([now](const QPointer<MapMarker> &m) { return !m || !m->advance(now); });
+    m_moving.removeIf([this, now](const QPointer<MapMarker> &m) {
+        if (!m)
+            return true;
+        if (m->advance(now))
+            return false;
+        if (m->m_listedIn == this)
+            m->m_listedIn = nullptr;
+        return true;
+    });
     if (m_moving.isEmpty())
         m_animTimer.stop();
     requestRepaint();

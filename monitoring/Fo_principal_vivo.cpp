@@ -37,7 +37,6 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QTimer>
 
 #include <deque>
@@ -186,7 +185,9 @@ void TFor_principal::fin_de_rafaga()
         if (!e.etiquetas.empty()) {
             const std::vector<std::pair<int, QString>> pendientes = std::move(e.etiquetas);
             e.etiquetas.clear();
-            std::fill(e.conEtiqueta.begin(), e.conEtiqueta.end(), 0);
+            for (const auto &pendiente : pendientes)
+                if (size_t(pendiente.first) < e.conEtiqueta.size())
+                    e.conEtiqueta[size_t(pendiente.first)] = 0;
             MemTable &r = *Dat_base->VT_registro;
             const int fila = r.recNo();
             Field &campoId = campos_vivo.field(r, "ID");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+
 TEST(Convert, ReadsNumbers)
 {
     struct Case { const char *text; bool ok; double value; };
@@ -11,6 +12,8 @@ TEST(Convert, ReadsNumbers)
         {"3.05E-5", true, 3.05e-5}, {"1e3", true, 1000}, {"", false, 0},  {"-", false, 0},
         {"1,5", false, 0},      {"1 000", false, 0},  {"1e", false, 0},  {"0x10", false, 0},
         {"nan", false, 0},      {"inf", false, 0},    {"1.2.3", false, 0},
+        {"-76.950000", true, -76.95}, {"0.1", true, 0.1}, {"-.25", true, -0.25},
+        {"12345678901234567890123.5", true, 12345678901234567890123.5}, {"+-1", false, 0},
     };
     for (const auto &c : cases) {
         double v = -99;
@@ -58,6 +61,15 @@ TEST(Convert, DateTimeText)
     EXPECT_THROW(Convert::strToDateTime("2024-03-07"), Exception);
     EXPECT_THROW(Convert::strToDateTime("32/01/2024"), Exception);
     EXPECT_THROW(Convert::strToDateTime("01/01/2024 25:00"), Exception);
+    // The separator is any run of blanks; seconds and fractions are optional, in that order.
+    EXPECT_EQ(Convert::strToDateTime(" 19/12/2026\t 23:59:58 "), QDateTime(QDate(2026, 12, 19), QTime(23, 59, 58)));
+    EXPECT_EQ(Convert::strToDateTime("1/2/2026 3:04:05.067"), QDateTime(QDate(2026, 2, 1), QTime(3, 4, 5, 67)));
+    EXPECT_EQ(Convert::strToDateTime("1/2/26"), QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+    for (const char *mal : {"01/01/2024 10:00:", "01/01/2024 10:00:00.", "01/01/2024 10:00:00.1234", "001/01/2024",
+                            "01/01/20245", "01/01/202410:00", "01/01/2024\x01" "10:00", "01/01/2024 10"})
+        EXPECT_THROW(Convert::strToDateTime(QString::fromLatin1(mal)), Exception) << mal;
+    // Digits of other scripts are not read as numbers.
+    EXPECT_THROW(Convert::strToDateTime(QString::fromUtf8("\u0661/01/2024")), Exception);
 }
 
 TEST(Convert, TrimAndSpanishNames)

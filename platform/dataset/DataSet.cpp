@@ -1604,8 +1604,10 @@ void DataSet::post()
             const std::vector<QVariant> old = rowValues(r);
             w->writeRow(WriteKind::Update, m_buffer, old.data(), m_assigned);
         }
+        // Only fields set during the edit differ from the row (the buffer is its copy).
         for (size_t i = 0; i < m_buffer.size() && int(i) < r->count(); ++i)
-            r->setValue(int(i), m_buffer[i]);
+            if (m_assigned[i])
+                r->setValue(int(i), m_buffer[i]);
         leaveEdit(false);
         m_store->changed(r);
         posted = r;

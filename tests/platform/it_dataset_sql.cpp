@@ -65,17 +65,30 @@ protected:
         admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
     }
 
-    // A session of this test's database, for the killers.
-    std::thread killLater(qint64 id, int ms) const
+    // Kills session `id` once it sleeps inside a statement (the process list's "User sleep": the
+    // statement is running, not still being prepared, which would be safe to send again), from a
+    // session of this test's database of its own.
+    std::thread killWhileSleeping(qint64 id) const
     {
         const QString name = dbName;
-        return std::thread([id, ms, name] {
-            QThread::msleep(ms);
+        return std::thread([id, name] {
             Connection admin;
             admin.setSettings(sandbox(name));
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 60000
+                   && admin.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist "
+                                                  "WHERE id = :id AND state = 'User sleep'"),
+                                   {{"id", id}})
+                              .toInt()
+                          == 0)
+                QThread::msleep(5);
             admin.execute(QStringLiteral("KILL CONNECTION :id"), {{"id", id}});
         });
     }
+    // A sleep long only on session `id`: the statement outlives the killer's wait there and runs
+    // at once when it is run again on a new session.
+    static QString sleepOn(qint64 id) { return QStringLiteral("sleep(if(connection_id() = %1, 60, 0))").arg(id); }
 
     void kill(qint64 id) const
     {
@@ -317,9 +330,9 @@ TEST_F(SqlDataSet, LostLinkRetriesReadsButNeverRepeatsWrites)
     EXPECT_NE(first, second);
 
     // A read killed while it runs is run again.
-    std::thread killer = killLater(second, 400);
+    std::thread killer = killWhileSleeping(second);
     SqlQuery slow(&db);
-    slow.setSql(QStringLiteral("select sleep(1.5) as s, 1 as uno"));
+    slow.setSql(QStringLiteral("select %1 as s, 1 as uno").arg(sleepOn(second)));
     slow.open();
     killer.join();
     EXPECT_EQ(slow.field("uno").asInteger(), 1);
@@ -327,9 +340,9 @@ TEST_F(SqlDataSet, LostLinkRetriesReadsButNeverRepeatsWrites)
 
     // A write killed while it runs fails and is not repeated.
     const qint64 third = db.scalar(QStringLiteral("select connection_id()")).toLongLong();
-    killer = killLater(third, 400);
+    killer = killWhileSleeping(third);
     try {
-        db.execute(QStringLiteral("update t_contador set n = n + 1 where id = 1 and sleep(1.5) = 0"));
+        db.execute(QStringLiteral("update t_contador set n = n + 1 where id = 1 and %1 = 0").arg(sleepOn(third)));
         ADD_FAILURE() << "the write should fail";
     } catch (const DatabaseError &e) {
         EXPECT_TRUE(e.connectionLost()) << e.message().toStdString();
@@ -339,12 +352,12 @@ TEST_F(SqlDataSet, LostLinkRetriesReadsButNeverRepeatsWrites)
     EXPECT_EQ(counter(), 0);
 
     // The same through a dataset post: it fails, the edit stays, and a second post writes once.
+    const qint64 fourth = db.scalar(QStringLiteral("select connection_id()")).toLongLong();
     SqlQuery c(&db);
     c.setSql(QStringLiteral("select id, n from t_contador"));
-    c.setSqlUpdate(QStringLiteral("update t_contador set n = :n where id = :Old_id and sleep(1.5) = 0"));
+    c.setSqlUpdate(QStringLiteral("update t_contador set n = :n where id = :Old_id and %1 = 0").arg(sleepOn(fourth)));
     c.open();
-    const qint64 fourth = db.scalar(QStringLiteral("select connection_id()")).toLongLong();
-    killer = killLater(fourth, 400);
+    killer = killWhileSleeping(fourth);
     c.edit();
     c.field("n").setValue(5);
     EXPECT_THROW(c.post(), DatabaseError);

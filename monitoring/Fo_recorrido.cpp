@@ -1187,7 +1187,7 @@ std::vector<ReglasMapa::FilaMapa> filas_mapa(SqlQuery *h)
     const int n = h->recordCount();
     filas.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
-        filas.push_back({h->valueAt(i, fecha).toDateTime(), h->valueAt(i, lat).toDouble(), h->valueAt(i, lon).toDouble()});
+        filas.push_back({h->dateTimeAt(i, fecha), h->floatAt(i, lat), h->floatAt(i, lon)});
     return filas;
 }
 
@@ -1251,6 +1251,7 @@ void TFor_recorrido::dibujar_mapa()
             line = g->addPolyline({GeoPoint{filas[0].lat, filas[0].lon}});
             ruta->marcas = ReglasMapa::filas_ruta(filas, q);
             ruta->velocidades.reserve(ruta->marcas.size());
+            g->reserveMarkers(int(ruta->marcas.size()));
             g->setLabelsVisible(false);
             g->setPropertySource([ruta](qint64 tag, const QString &clave) {
                 if (clave != QLatin1String("titulo") || tag < 0 || tag >= qint64(ruta->marcas.size()))
@@ -1263,11 +1264,11 @@ void TFor_recorrido::dibujar_mapa()
             marca.waitAnimation = true;
             for (int i : ruta->marcas) {
                 const ReglasMapa::FilaMapa &f = filas[size_t(i)];
-                const double v = h->valueAt(i, vel).toDouble();
+                const double v = h->floatAt(i, vel);
                 line->appendPoint(f.lat, f.lon);
                 marca.position = {f.lat, f.lon};
-                marca.iconFile = icono_fila(h->valueAt(i, estado).toString(), v, ahora);
-                marca.angle = ReglasMapa::angulo(h->valueAt(i, rumbo).toDouble());
+                marca.iconFile = icono_fila(h->stringAt(i, estado), v, ahora);
+                marca.angle = ReglasMapa::angulo(h->floatAt(i, rumbo));
                 marca.tag = qint64(ruta->velocidades.size());
                 ruta->velocidades.push_back(v);
                 g->addMarker(marca);

@@ -1380,6 +1380,42 @@ QVariant DataSet::valueAt(int row, const Field &f)
     return v;
 }
 
+// The stored row `row` when `f` is one of its columns, of type `type`.
+static const Row *typedRow(const std::vector<Row *> &rows, int row, FieldKind kind, int c, FieldType type)
+{
+    if (kind != FieldKind::Data || row < 0 || row >= int(rows.size()))
+        return nullptr;
+    const Row *r = rows[size_t(row)];
+    return c >= 0 && c < r->count() && r->layout->types[size_t(c)] == type ? r : nullptr;
+}
+
+double DataSet::floatAt(int row, const Field &f)
+{
+    if (active())
+        if (const Row *r = typedRow(view(), row, f.m_kind, f.m_column, FieldType::Float))
+            return r->isNull(f.m_column) ? 0 : r->slot<double>(f.m_column);
+    if (active())
+        if (const Row *r = typedRow(view(), row, f.m_kind, f.m_column, FieldType::Integer))
+            return r->isNull(f.m_column) ? 0 : double(int(r->slot<qint64>(f.m_column)));
+    return valueAt(row, f).toDouble();
+}
+
+QDateTime DataSet::dateTimeAt(int row, const Field &f)
+{
+    if (active())
+        if (const Row *r = typedRow(view(), row, f.m_kind, f.m_column, FieldType::DateTime))
+            return r->isNull(f.m_column) ? QDateTime() : r->slot<QDateTime>(f.m_column);
+    return valueAt(row, f).toDateTime();
+}
+
+QString DataSet::stringAt(int row, const Field &f)
+{
+    if (active())
+        if (const Row *r = typedRow(view(), row, f.m_kind, f.m_column, FieldType::String))
+            return r->isNull(f.m_column) ? QString() : r->slot<QString>(f.m_column);
+    return valueAt(row, f).toString();
+}
+
 // =============================================================================================
 // Open, close, refresh
 

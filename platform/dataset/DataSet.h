@@ -287,6 +287,11 @@ public:
     // --- for grids --------------------------------------------------------------------------
     // Value of `field` in row `row` (0-based among the filtered rows), without moving.
     QVariant valueAt(int row, const Field &field);
+    // valueAt(row, field).toDouble(), .toDateTime() and .toString(), read straight from the row
+    // when it holds the field's value in that type (no variant made).
+    double floatAt(int row, const Field &field);
+    QDateTime dateTimeAt(int row, const Field &field);
+    QString stringAt(int row, const Field &field);
 
 Q_SIGNALS:
     // Row indexes are 0-based among the filtered rows. None is emitted while controls are

@@ -321,6 +321,8 @@ public:
     // `key` of a marker with a tag that was not given it.
     using PropertySource = std::function<QString(qint64 tag, const QString &key)>;
     void setPropertySource(PropertySource source);
+    // Room for this many markers in all.
+    void reserveMarkers(int count) { m_records.reserve(size_t(std::max(0, count))); }
     MapPolyline *addPolyline(const QList<GeoPoint> &points = {});
     MapPolyline *addPolyline(const QString &encoded);
     MapPolygon *addPolygon(const QList<GeoPoint> &points = {});

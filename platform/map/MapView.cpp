@@ -940,6 +940,7 @@ void MapView::endUpdate()
 
 void MapView::requestRepaint()
 {
+    m_frameValid = false;
     if (m_updateDepth > 0)
         m_heldRepaint = true;
     else
@@ -1174,6 +1175,9 @@ void MapView::setTool(MapTool *tool)
 
 QImage MapView::renderImage() const
 {
+    if (m_frameValid && !m_tool && m_frame.size() == view().size() && m_frame.devicePixelRatio() == 1.0
+        && m_frameFont == font())
+        return m_frame;
     QImage img(view().size(), QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     render(p, view());
@@ -1200,8 +1204,23 @@ void MapView::onTileReady(const QString &key)
 
 void MapView::paintEvent(QPaintEvent *)
 {
+    // Drawn on a picture of the frame first, kept for renderImage().
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(view().size()) * ratio).toSize();
+    if (m_frame.size() != pixels || m_frame.devicePixelRatio() != ratio) {
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_frame.setDevicePixelRatio(ratio);
+    }
+    m_frameValid = false;
+    QList<TileService::Request> wanted;
+    {
+        QPainter f(&m_frame);
+        wanted = MapRenderer(*this, f, view()).run();
+    }
+    m_frameValid = true;
+    m_frameFont = font();
     QPainter p(this);
-    const QList<TileService::Request> wanted = MapRenderer(*this, p, view()).run();
+    p.drawImage(QPointF(0, 0), m_frame);
     ++m_frames;
     m_frameTiles.clear();
     for (const auto &r : wanted)

@@ -183,4 +183,9 @@ private:
     int m_wheelRest = 0;
     QSet<QString> m_frameTiles;
     int m_frames = 0;
+    // The last frame painted on screen, at one pixel a device pixel: renderImage() gives it back
+    // while nothing was asked to repaint since (no tool draws on it, same size and font).
+    mutable QImage m_frame;
+    mutable bool m_frameValid = false;
+    QFont m_frameFont;
 };

@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -69,6 +70,21 @@ public:
         : m_map(map), m_p(p), m_view(view), m_ws(view.worldSize()), m_origin(view.origin()),
           m_rect(0, 0, view.size().width(), view.size().height())
     {
+        // The per-frame tables of plain markers keep their memory from one frame to the next.
+        Scratch &s = scratch();
+        m_mask.swap(s.mask);
+        m_plainRows.swap(s.plainRows);
+        m_plainVis.swap(s.plainVis);
+        m_visRows.swap(s.visRows);
+    }
+
+    ~MapRenderer()
+    {
+        Scratch &s = scratch();
+        m_mask.swap(s.mask);
+        m_plainRows.swap(s.plainRows);
+        m_plainVis.swap(s.plainVis);
+        m_visRows.swap(s.visRows);
     }
 
     QList<TileService::Request> run()
@@ -550,6 +566,15 @@ private:
                       && m_p.opacity() == 1.0 && m_p.compositionMode() == QPainter::CompositionMode_SourceOver;
         if (!m_plainCull)
             return;
+        // On a picture of the frame without clipping, markers' pixels are blended straight into
+        // it, only those that show (the same arithmetic as the painter's).
+        m_target = nullptr;
+        if (device->devType() == QInternal::Image && m_p.deviceTransform().isIdentity() && !m_p.hasClipping()) {
+            auto *image = static_cast<QImage *>(const_cast<QPaintDevice *>(device));
+            if (image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached()
+                && image->width() >= int(m_rect.width()) && image->height() >= int(m_rect.height()))
+                m_target = image;
+        }
         const int w = int(m_rect.width());
         const int h = int(m_rect.height());
         if (w <= 0 || h <= 0)
@@ -559,6 +584,9 @@ private:
         m_maskWidth = w;
         m_maskHeight = h;
         m_plainRows.assign(order.size(), {0, -1});
+        m_visRows.clear();
+        if (m_target)
+            m_plainVis.assign(order.size(), {0, 0});
         bool any = false;
         for (size_t k = order.size(); k-- > 0;) {
             const MapView::DrawItem &item = order[k];
@@ -588,6 +616,25 @@ private:
             const QPointF tl = px + pic.anchor;
             const int ax = int(std::lround(tl.x()));
             const int ay = int(std::lround(tl.y()));
+            if (m_target) {
+                if (const PictureBits &bits = bitsOf(pic.image); bits.ok) {
+                    const size_t start = m_visRows.size();
+                    const int rows = int(bits.seen.size());
+                    for (int y = std::max(0, -ay); y < rows && ay + y < h; ++y) {
+                        const quint64 shows = bits.seen[size_t(y)] & ~window(maskRow(ay + y), ax);
+                        if (shows)
+                            m_visRows.push_back({y, shows});
+                    }
+                    if (m_visRows.size() == start)
+                        continue;
+                    m_plainVis[k] = {int(start), int(m_visRows.size() - start)};
+                    m_plainRows[k] = {0, 0};
+                    for (int y = std::max(0, -ay); y < rows && ay + y < h; ++y)
+                        if (const quint64 o = bits.opaque[size_t(y)])
+                            maskBits(maskRow(ay + y), ax, o);
+                    continue;
+                }
+            }
             int first = -1;
             int last = -1;
             for (int y = 0; y < int(pic.rows.size()); ++y) {
@@ -607,6 +654,102 @@ private:
                     mask(ay + y, ax + row.opaque0, ax + row.opaque1);
             }
         }
+    }
+
+    struct Scratch {
+        std::vector<quint64> mask;
+        std::vector<std::pair<short, short>> plainRows;
+        std::vector<std::pair<int, int>> plainVis;
+        std::vector<std::pair<int, quint64>> visRows;
+    };
+    static Scratch &scratch()
+    {
+        thread_local Scratch s;
+        return s;
+    }
+
+    // Of pictures up to 64 pixels wide, one bit a pixel for each row: not transparent, fully opaque.
+    struct PictureBits {
+        bool ok = false;
+        std::vector<quint64> seen;
+        std::vector<quint64> opaque;
+    };
+    static const PictureBits &bitsOf(const QImage &picture)
+    {
+        thread_local QHash<qint64, PictureBits> known;
+        const auto it = known.constFind(picture.cacheKey());
+        if (it != known.constEnd())
+            return *it;
+        if (known.size() > 10000)
+            known.clear();
+        PictureBits bits;
+        bits.ok = picture.width() <= 64 && picture.format() == QImage::Format_ARGB32_Premultiplied
+                  && picture.devicePixelRatio() == 1.0;
+        for (int y = 0; bits.ok && y < picture.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+            quint64 seen = 0;
+            quint64 opaque = 0;
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(line[x]) != 0)
+                    seen |= quint64(1) << x;
+                if (qAlpha(line[x]) == 255)
+                    opaque |= quint64(1) << x;
+            }
+            bits.seen.push_back(seen);
+            bits.opaque.push_back(opaque);
+        }
+        return *known.insert(picture.cacheKey(), std::move(bits));
+    }
+
+    quint64 *maskRow(int y) { return m_mask.data() + size_t(y) * size_t(m_maskWords); }
+
+    // The mask's bits of the pixels ax .. ax + 63 of a row; those outside the frame read as set.
+    quint64 window(const quint64 *row, int ax) const
+    {
+        if (ax >= m_maskWidth || ax <= -64)
+            return ~quint64(0);
+        quint64 out;
+        if (ax >= 0) {
+            const int w0 = ax >> 6;
+            const int off = ax & 63;
+            out = row[w0] >> off;
+            if (off)
+                out |= (w0 + 1 < m_maskWords ? row[w0 + 1] : ~quint64(0)) << (64 - off);
+        } else {
+            const int shift = -ax;
+            out = (row[0] << shift) | ((quint64(1) << shift) - 1);
+        }
+        const int inside = m_maskWidth - ax;
+        if (inside < 64)
+            out |= ~quint64(0) << inside;
+        return out;
+    }
+
+    void maskBits(quint64 *row, int ax, quint64 bits)
+    {
+        if (ax >= m_maskWidth || ax <= -64)
+            return;
+        if (ax >= 0) {
+            const int w0 = ax >> 6;
+            const int off = ax & 63;
+            row[w0] |= bits << off;
+            if (off && w0 + 1 < m_maskWords)
+                row[w0 + 1] |= bits >> (64 - off);
+        } else {
+            row[0] |= bits >> (-ax);
+        }
+    }
+
+    // Source over of premultiplied pixels, rounded as the raster painter rounds.
+    static quint32 byteMul(quint32 x, quint32 a)
+    {
+        quint32 t = (x & 0xff00ff) * a;
+        t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+        t &= 0xff00ff;
+        x = ((x >> 8) & 0xff00ff) * a;
+        x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+        x &= 0xff00ff00;
+        return x | t;
     }
 
     // True when the pixels [x0, x1) of row y are all under the mask (those outside the frame
@@ -671,6 +814,24 @@ private:
         const MapShapeGroup::MarkerPicture &pic = g->pictureOf(r);
         const QPointF tl = px + pic.anchor;
         const QPoint at(int(std::lround(tl.x())), int(std::lround(tl.y())));
+        if (m_target && m_plainVis[k].second > 0) {
+            uchar *bits = const_cast<uchar *>(m_target->constBits());
+            const qsizetype stride = m_target->bytesPerLine();
+            for (int i = 0; i < m_plainVis[k].second; ++i) {
+                const auto &[y, shows] = m_visRows[size_t(m_plainVis[k].first + i)];
+                const auto *src = reinterpret_cast<const quint32 *>(pic.image.constScanLine(y));
+                auto *dst = reinterpret_cast<quint32 *>(bits + (at.y() + y) * stride) + at.x();
+                for (quint64 left = shows; left; left &= left - 1) {
+                    const int x = std::countr_zero(left);
+                    const quint32 p = src[x];
+                    if (p >= 0xff000000u)
+                        dst[x] = p;
+                    else if (p)
+                        dst[x] = p + byteMul(dst[x], 255 - (p >> 24));
+                }
+            }
+            return;
+        }
         QRect part(at, pic.image.size());
         if (m_plainCull && k < m_plainRows.size())
             part = QRect(at.x(), at.y() + m_plainRows[k].first, pic.image.width(),
@@ -746,6 +907,11 @@ private:
     int m_maskWidth = 0;
     int m_maskHeight = 0;
     std::vector<std::pair<short, short>> m_plainRows;
+    // Drawn straight into this picture of the frame (null: through the painter): for each item,
+    // its run in m_visRows of picture rows and the bits of their pixels that show.
+    QImage *m_target = nullptr;
+    std::vector<std::pair<int, int>> m_plainVis;
+    std::vector<std::pair<int, quint64>> m_visRows;
     QList<TileService::Request> m_wanted;
 };
 

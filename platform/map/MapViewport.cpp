@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr double kEarthRadiusM = 6378137.0;
@@ -45,9 +46,17 @@ void MapViewport::setZoomLimits(int minZoom, int maxZoom)
 
 QPointF MapViewport::project(const GeoPoint &p)
 {
-    const double lat = std::clamp(p.lat, -MaxLatitude, MaxLatitude) * M_PI / 180.0;
+    // A point is often projected twice in a row (a route's line and its marker): the last
+    // latitude's result is kept.
+    thread_local double lastLat = std::numeric_limits<double>::quiet_NaN();
+    thread_local double lastY = 0;
     const double x = (p.lon + 180.0) / 360.0;
+    if (p.lat == lastLat)
+        return {x, lastY};
+    const double lat = std::clamp(p.lat, -MaxLatitude, MaxLatitude) * M_PI / 180.0;
     const double y = (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / M_PI) / 2.0;
+    lastLat = p.lat;
+    lastY = y;
     return {x, y};
 }
 

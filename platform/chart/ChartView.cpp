@@ -10,7 +10,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
@@ -21,6 +24,7 @@
 #include <QStackedBarSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -162,6 +166,7 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent)
 {
     m_chart = new QChart;
     m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_baseBottom = m_chart->margins().bottom();
     m_view = new QChartView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
     auto *layout = new QVBoxLayout(this);
@@ -170,6 +175,15 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent)
     connect(m_chart, &QChart::plotAreaChanged, this, [this] {
         thin();
         placeMarks();
+        layoutPies();
+        if (!m_fitPending && m_labelAngle != 0) {
+            m_fitPending = true;
+            QMetaObject::invokeMethod(this, [this] { keepAxisLabelsInside(); }, Qt::QueuedConnection);
+        }
+    });
+    connect(m_chart, &QGraphicsWidget::geometryChanged, this, [this] {
+        applyLegend();
+        unraiseAxisLabels();
     });
 }
 
@@ -338,11 +352,13 @@ void ChartView::clearChart()
     qDeleteAll(m_markItems);
     m_markItems.clear();
     m_marksAt.clear();
+    m_slices.clear();
     m_lines.clear();
     m_labels.clear();
     m_numbers.clear();
     m_axisX = nullptr;
     m_thinWidth = -1;
+    unraiseAxisLabels();
     m_chart->removeAllSeries();
     for (QAbstractAxis *a : m_chart->axes()) {
         m_chart->removeAxis(a);
@@ -564,6 +580,7 @@ void ChartView::buildPie()
         for (qsizetype i = 0; i < m_labels.size(); ++i) {
             const double d = values[size_t(i)];
             QPieSlice *slice = series->append(m_marks == ChartMarks::None ? m_labels.at(i) : markText(m_labels.at(i), d), d);
+            m_slices << qMakePair(m_labels.at(i), d);
             if (m_values.at(v).color.isValid() && pies == 1 && i == 0)
                 slice->setColor(m_values.at(v).color);
             slice->setLabelVisible(m_marks != ChartMarks::None);
@@ -573,6 +590,95 @@ void ChartView::buildPie()
         for (qsizetype i = 0; i < markers.size() && i < m_labels.size(); ++i)
             markers.at(i)->setLabel(legendText(m_labels.at(i), values[size_t(i)]));
     }
+    layoutPies();
+}
+
+void ChartView::layoutPies()
+{
+    if (m_kind != ChartKind::Pie || m_layingOut)
+        return;
+    QList<QPieSeries *> pies;
+    for (QAbstractSeries *s : m_chart->series())
+        if (auto *p = qobject_cast<QPieSeries *>(s))
+            pies << p;
+    const QRectF plot = m_chart->plotArea();
+    if (pies.isEmpty() || plot.width() < 2 || plot.height() < 2)
+        return;
+    m_layingOut = true;
+    const int n = int(pies.size());
+    const double column = plot.width() / n;
+    const double side = std::min(plot.width(), plot.height());
+    struct Label {
+        QPieSlice *slice;
+        QRectF rect;
+    };
+    QList<Label> labels;
+    qsizetype k = 0;
+    for (int p = 0; p < n; ++p) {
+        QPieSeries *series = pies.at(p);
+        // Each pie of a row keeps to its column: sized on the column, not on the whole plot.
+        if (n > 1)
+            series->setPieSize(0.7 * std::min(column, plot.height()) / side);
+        const double radius = side / 2 * series->pieSize();
+        const QPointF centre(plot.left() + plot.width() * series->horizontalPosition(),
+                             plot.top() + plot.height() * series->verticalPosition());
+        const double left = plot.left() + column * p;
+        const double right = left + column;
+        for (QPieSlice *slice : series->slices()) {
+            const QPair<QString, double> part = m_slices.value(k++);
+            if (m_marks == ChartMarks::None)
+                continue;
+            // Where the slice's label goes: at the end of its arm, to the right on the right half.
+            double angle = std::fmod(slice->startAngle() + slice->angleSpan() / 2, 360.0);
+            if (angle < 0)
+                angle += 360;
+            if (angle > 170 && angle < 180)
+                angle = 170;
+            if (angle > 180 && angle < 190)
+                angle = 190;
+            const double a = qDegreesToRadians(angle);
+            const double reach = radius * (1 + slice->labelArmLengthFactor());
+            const QPointF end = centre + QPointF(std::sin(a) * reach, -std::cos(a) * reach);
+            const bool toRight = angle < 180;
+            const QFontMetricsF fm(slice->labelFont());
+            // The value stays whole; the label gives way.
+            const double room = (toRight ? right - end.x() : end.x() - left) - 12;
+            const QString value = m_marks == ChartMarks::LabelValue ? QStringLiteral(" ") + valueText(part.second) : QString();
+            QString text;
+            bool fits = false;
+            if (m_marks == ChartMarks::Value) {
+                text = valueText(part.second);
+                fits = fm.horizontalAdvance(text) <= room;
+            } else if (room > fm.horizontalAdvance(value)) {
+                const QString label = fm.elidedText(part.first, Qt::ElideRight, room - fm.horizontalAdvance(value));
+                fits = part.first.isEmpty() || (!label.isEmpty() && label != QStringLiteral("…"));
+                text = label + value;
+            }
+            // Without room for any of it, the label is left whole for the chart to cut.
+            if (!fits)
+                text = m_marks == ChartMarks::Value ? valueText(part.second) : markText(part.first, part.second);
+            if (slice->label() != text)
+                slice->setLabel(text);
+            const double w = fm.horizontalAdvance(text) + 4, h = fm.height() + 4;
+            QRectF box(toRight ? end.x() : end.x() - w, end.y() - h, w, h);
+            box.setLeft(std::max(box.left(), left));
+            box.setRight(std::max(box.left(), std::min(box.right(), right)));
+            labels << Label{slice, box};
+        }
+    }
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const Label &x, const Label &y) { return x.slice->value() > y.slice->value(); });
+    QList<QRectF> taken;
+    for (const Label &l : std::as_const(labels)) {
+        bool free = true;
+        for (const QRectF &t : std::as_const(taken))
+            free = free && !t.intersects(l.rect);
+        if (l.slice->isLabelVisible() != free)
+            l.slice->setLabelVisible(free);
+        if (free)
+            taken << l.rect;
+    }
+    m_layingOut = false;
 }
 
 void ChartView::buildBars()
@@ -692,7 +798,8 @@ void ChartView::buildLines()
             y1 = std::max(y1, y);
         }
     }
-    if (!(x0 <= x1)) {
+    const bool empty = !(x0 <= x1);
+    if (empty) {
         x0 = 0;
         x1 = m_dateAxis ? 86400000.0 : 1.0;
     } else if (x0 == x1) {
@@ -706,6 +813,8 @@ void ChartView::buildLines()
         y0 -= 1;
         y1 += 1;
     }
+    // Without points the bottom axis has no moments to show (its stand-in range is 1970).
+    axisX->setLabelsVisible(!(empty && m_dateAxis));
     m_chart->addAxis(axisX, Qt::AlignBottom);
     m_chart->addAxis(axisY, Qt::AlignLeft);
     if (auto *axis = qobject_cast<QDateTimeAxis *>(axisX))
@@ -762,6 +871,42 @@ void ChartView::thin()
     m_thinning = false;
 }
 
+void ChartView::unraiseAxisLabels()
+{
+    if (m_extraBottom == 0)
+        return;
+    m_extraBottom = 0;
+    QMargins m = m_chart->margins();
+    m.setBottom(m_baseBottom);
+    m_chart->setMargins(m);
+}
+
+void ChartView::keepAxisLabelsInside()
+{
+    m_fitPending = false;
+    if (m_labelAngle == 0 || !m_view->scene())
+        return;
+    const QRectF plot = m_chart->plotArea();
+    const double bottom = m_chart->size().height() - 2;
+    double lowest = bottom;
+    for (QGraphicsItem *item : m_view->scene()->items()) {
+        auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+            continue;
+        const QRectF box = text->sceneBoundingRect();
+        if (box.top() >= plot.bottom() - 1)
+            lowest = std::max(lowest, box.bottom());
+    }
+    const double over = lowest - bottom;
+    if (over <= 0.5 || plot.height() < 30)
+        return;
+    // The layout gives the axis about half of what the bottom margin takes from the plot.
+    m_extraBottom += int(std::ceil(over * 1.9));
+    QMargins m = m_chart->margins();
+    m.setBottom(m_baseBottom + m_extraBottom);
+    m_chart->setMargins(m);
+}
+
 void ChartView::applyLegend()
 {
     QLegend *legend = m_chart->legend();
@@ -769,7 +914,7 @@ void ChartView::applyLegend()
         legend->setVisible(false);
         return;
     }
-    legend->setVisible(true);
+    legend->setVisible(legendFits());
     switch (m_legend) {
     case ChartLegend::Top:
         legend->setAlignment(Qt::AlignTop);
@@ -784,4 +929,18 @@ void ChartView::applyLegend()
         legend->setAlignment(Qt::AlignBottom);
         break;
     }
+}
+
+bool ChartView::legendFits() const
+{
+    const QList<QLegendMarker *> markers = m_chart->legend()->markers();
+    const QSizeF size = m_chart->size();
+    if (markers.isEmpty() || size.width() < 2 || size.height() < 2)
+        return true;
+    const QFontMetricsF fm(m_chart->legend()->font());
+    const double n = double(markers.size());
+    if (m_legend == ChartLegend::Left || m_legend == ChartLegend::Right)
+        return n * (fm.height() + 4) <= size.height() - 2 * fm.height();
+    // One row of entries: each needs its colour box and about eight letters of its text.
+    return n * (fm.height() + 8 + fm.averageCharWidth() * 8) <= size.width() - 20;
 }

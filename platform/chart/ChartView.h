@@ -134,7 +134,16 @@ private:
     void buildLines();
     void thin();
     void placeMarks();
+    // Pies side by side each keep to their share of the plot; slice labels are cut to the room
+    // beside their pie and a label that would cover another one is left out (larger slices first).
+    void layoutPies();
+    // Turned axis labels that the chart's layout lets run past its bottom edge get the room by
+    // a larger bottom margin, given back when the chart is resized or rebuilt.
+    void keepAxisLabelsInside();
+    void unraiseAxisLabels();
     void applyLegend();
+    // A legend whose entries the chart cannot show readably (a dozen devices in one row) is hidden.
+    bool legendFits() const;
     QString valueText(double value) const;
     QString markText(const QString &label, double value) const;
     QString legendText(const QString &label, double value) const;
@@ -164,6 +173,11 @@ private:
     std::vector<LineData> m_lines;
     QList<QGraphicsSimpleTextItem *> m_markItems;
     QList<MarkAt> m_marksAt;
+    QList<QPair<QString, double>> m_slices; // label and value of each slice, pie after pie
+    bool m_layingOut = false;
+    bool m_fitPending = false;
+    int m_baseBottom = 0;  // the chart's own bottom margin
+    int m_extraBottom = 0; // added by keepAxisLabelsInside
     bool m_dateAxis = false;
     QAbstractAxis *m_axisX = nullptr;
     int m_thinWidth = -1;

@@ -13,6 +13,9 @@
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QStackedBarSeries>
 #include <QBarSeries>
 #include <QValueAxis>
@@ -373,4 +376,152 @@ TEST(Chart, DateAxisValuesAcrossAChangeOfSummerTime)
         qunsetenv("TZ");
     else
         qputenv("TZ", saved);
+}
+
+namespace {
+
+// A day of 24 devices: kilometres 10..33, stops 1..24, top speeds 40..63.
+struct Flota {
+    MemTable table{QStringLiteral("VT_reporte_diario")};
+    explicit Flota(int devices, const char *name = "CAMION HINO 300 - REPARTO %1")
+    {
+        table.addField("DISPOSITIVO", FieldType::String, 60);
+        table.addField("RECORRIDO", FieldType::Float);
+        table.addField("PARADAS", FieldType::Integer);
+        table.addField("MAX_VEL", FieldType::Float);
+        table.open();
+        for (int i = 0; i < devices; ++i)
+            table.appendRecord({QString::fromLatin1(name).arg(i + 1, 2, 10, QChar('0')), 10 + i, 1 + i, 40 + i});
+    }
+};
+
+void dailyPies(ChartView &chart, Flota &f)
+{
+    chart.setKind(ChartKind::Pie);
+    chart.setDataSet(&f.table);
+    chart.setLabelField("DISPOSITIVO");
+    chart.setValues({ChartValue("RECORRIDO", "KMS RECORRIDOS", ChartAggregate::Sum),
+                     ChartValue("PARADAS", "NRO DE PARADAS", ChartAggregate::Sum),
+                     ChartValue("MAX_VEL", "MAXIMA VELOCIDAD (KMS/H)", ChartAggregate::Max)});
+    chart.setTitle("KMS RECORRIDOS  |  NRO DE PARADAS  |  MAXIMA VELOCIDAD (KMS/H)");
+    chart.setLegend(ChartLegend::Bottom);
+    chart.setLegendValues(true);
+    chart.setMarks(ChartMarks::LabelValue);
+}
+
+} // namespace
+
+TEST(Chart, PiesOfAWholeFleetShowTheLabelsThatFitWithTheirValuesWhole)
+{
+    Flota f(24);
+    ChartView chart;
+    dailyPies(chart, f);
+    chart.resize(1040, 230);
+    chart.show();
+    settle();
+
+    const auto pies = chart.chart()->series();
+    ASSERT_EQ(pies.size(), 3);
+    const int first[] = {10, 1, 40};
+    for (int p = 0; p < 3; ++p) {
+        auto *pie = qobject_cast<QPieSeries *>(pies.at(p));
+        ASSERT_TRUE(pie);
+        ASSERT_EQ(pie->count(), 24);
+        int shown = 0;
+        for (int i = 0; i < 24; ++i) {
+            QPieSlice *s = pie->slices().at(i);
+            if (!s->isLabelVisible())
+                continue;
+            ++shown;
+            // The device's name may be cut, its value never.
+            EXPECT_TRUE(s->label().startsWith("CAMION")) << qPrintable(s->label());
+            EXPECT_TRUE(s->label().endsWith(QStringLiteral(" %1").arg(first[p] + i))) << qPrintable(s->label());
+        }
+        // Not 24 labels on top of each other, but a readable share of them, the largest among them.
+        EXPECT_GE(shown, 6) << p;
+        EXPECT_LE(shown, 20) << p;
+        EXPECT_TRUE(pie->slices().at(23)->isLabelVisible()) << p;
+        // Each pie fills its third of the chart instead of a ninth.
+        EXPECT_GT(pie->pieSize(), 0.5) << p;
+    }
+    // 72 legend entries in one row cannot be read: the legend gives way to the labels.
+    EXPECT_FALSE(chart.chart()->legend()->isVisible());
+
+    // Three devices: every label whole and the legend back.
+    Flota few(3, "MOTO %1");
+    dailyPies(chart, few);
+    settle();
+    auto *pie = qobject_cast<QPieSeries *>(chart.chart()->series().value(0));
+    ASSERT_TRUE(pie);
+    EXPECT_EQ(sliceLabels(pie), QStringList({"MOTO 01 10", "MOTO 02 11", "MOTO 03 12"}));
+    for (QPieSlice *s : pie->slices())
+        EXPECT_TRUE(s->isLabelVisible());
+    EXPECT_TRUE(chart.chart()->legend()->isVisible());
+}
+
+TEST(Chart, UprightDateLabelsStayInsideTheChart)
+{
+    MemTable t("Q_historico");
+    t.addField("FECHA", FieldType::DateTime);
+    t.addField("VELOCIDAD", FieldType::Float);
+    t.open();
+    const QDateTime d0(QDate(2026, 12, 19), QTime(0, 0));
+    for (int i = 0; i < 130; ++i)
+        t.appendRecord({d0.addSecs(i * 330), double(i % 60)});
+    ChartView chart;
+    chart.setKind(ChartKind::Line);
+    chart.setTitle("VELOCIDAD");
+    chart.setDataSet(&t);
+    chart.setXField("FECHA");
+    chart.setValueField("VELOCIDAD");
+    chart.setDateFormat("dd-MM-yy hh:mm");
+    chart.setAxisLabelAngle(-90);
+    chart.setLegend(ChartLegend::None);
+    chart.resize(520, 200);
+    chart.show();
+    settle();
+    settle();
+    settle();
+
+    // The axis labels are the chart's text items reading like "19-12-26 00:00".
+    const QRectF inside = chart.chartView()->mapToScene(chart.chartView()->viewport()->rect()).boundingRect();
+    int labels = 0;
+    for (QGraphicsItem *item : chart.chartView()->scene()->items()) {
+        auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (!text || !text->isVisible() || !text->toPlainText().startsWith("19-12-26"))
+            continue;
+        ++labels;
+        const QRectF box = text->sceneBoundingRect();
+        EXPECT_TRUE(inside.contains(box)) << qPrintable(text->toPlainText()) << " " << box.top() << "-" << box.bottom()
+                                          << " in " << inside.top() << "-" << inside.bottom();
+        EXPECT_EQ(text->toPlainText().size(), 14) << qPrintable(text->toPlainText());
+    }
+    EXPECT_GE(labels, 3);
+}
+
+TEST(Chart, ADateLineWithoutPointsShowsNoDates)
+{
+    MemTable t("mt_consumo");
+    t.addField("FECHA", FieldType::DateTime);
+    t.addField("CONSUMO", FieldType::Float);
+    t.open();
+    ChartView chart;
+    chart.setKind(ChartKind::Line);
+    chart.setDataSet(&t);
+    chart.setXField("FECHA");
+    chart.setValueField("CONSUMO");
+    chart.setDateFormat("dd-MM-yy hh:mm");
+    chart.resize(600, 300);
+    chart.show();
+    settle();
+    auto *axis = qobject_cast<QDateTimeAxis *>(chart.chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(axis);
+    EXPECT_FALSE(axis->labelsVisible());
+
+    t.appendRecord({QDateTime(QDate(2026, 12, 19), QTime(8, 0)), 1.5});
+    settle();
+    axis = qobject_cast<QDateTimeAxis *>(chart.chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(axis);
+    EXPECT_TRUE(axis->labelsVisible());
+    EXPECT_EQ(axis->min().date(), QDate(2026, 12, 19));
 }

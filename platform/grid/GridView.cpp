@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStandardItemModel>
 #include <QIcon>
 #include <QLineEdit>
 #include <QListView>
@@ -55,10 +56,18 @@ protected:
             if (done.contains(key))
                 continue;
             done.insert(key);
-            const int col = m_grid->sourceColumn(s.field);
+            const bool placeholder = m_grid->showingPlaceholder();
+            int col = -1;
+            if (placeholder) {
+                for (int i = 0; i < m_grid->m_placeholderFields.size() && col < 0; ++i)
+                    if (m_grid->m_placeholderFields.at(i).compare(s.field, Qt::CaseInsensitive) == 0)
+                        col = i;
+            } else {
+                col = m_grid->sourceColumn(s.field);
+            }
             if (col < 0 || header->isSectionHidden(col))
                 continue;
-            const GridColumn *c = m_grid->columnOfSource(col);
+            const GridColumn *c = placeholder ? m_grid->column(s.field) : m_grid->columnOfSource(col);
             const QRect r(offset + header->sectionViewportPosition(col) + 3, 0, header->sectionSize(col) - 6, height());
             Qt::Alignment a = c && c->alignment ? c->alignment : Qt::AlignRight;
             p.drawText(r, int((a & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
@@ -556,6 +565,7 @@ GridView::GridView(QWidget *parent) : QWidget(parent)
 {
     m_filter = new GridFilterModel(this);
     m_groups = new GridGroupModel(this);
+    m_placeholder = new QStandardItemModel(this);
     m_recordModel = new GridRecordModel(this);
 
     m_filter->setHeaderProvider([this](int section, int role) -> QVariant {
@@ -656,13 +666,13 @@ GridView::GridView(QWidget *parent) : QWidget(parent)
     connect(m_table->header(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
     // Wrapped rows of a fitted grid change height with their column's width: one layout once the
     // resizes of an event pass are over (a user's resize of another grid lays nothing out again).
-    auto *relayout = new QTimer(this);
-    relayout->setSingleShot(true);
-    relayout->setInterval(0);
-    connect(relayout, &QTimer::timeout, m_table, [this] { m_table->doItemsLayout(); });
-    connect(m_table->header(), &QHeaderView::sectionResized, relayout, [this, relayout] {
+    m_relayout = new QTimer(this);
+    m_relayout->setSingleShot(true);
+    m_relayout->setInterval(0);
+    connect(m_relayout, &QTimer::timeout, m_table, [this] { m_table->doItemsLayout(); });
+    connect(m_table->header(), &QHeaderView::sectionResized, m_relayout, [this] {
         if (m_table->wordWrap() && m_fitToWidth)
-            relayout->start();
+            m_relayout->start();
     });
     connect(m_table->header(), &QHeaderView::sectionMoved, this, [this] {
         m_footer->update();
@@ -760,15 +770,18 @@ void GridView::setModel(QAbstractItemModel *model)
         });
         connect(m_source, &QAbstractItemModel::columnsInserted, this, [this] {
             resolveColumns();
-            applyColumns();
+            attachViewModel();
         });
         connect(m_source, &QAbstractItemModel::columnsRemoved, this, [this] {
             resolveColumns();
-            applyColumns();
+            attachViewModel();
         });
         connect(m_source, &QAbstractItemModel::headerDataChanged, this, [this] {
             resolveColumns();
-            applyColumns();
+            if (showingPlaceholder() != wantsPlaceholder())
+                attachViewModel();
+            else
+                applyColumns();
         });
         // The filter drops a removed row before the source renumbers the others: follow the
         // source too.
@@ -779,7 +792,7 @@ void GridView::setModel(QAbstractItemModel *model)
         connect(m_source, &QAbstractItemModel::modelReset, this, &GridView::onSourceRowsChanged);
         // Field names read from the first row become known with it.
         connect(m_source, &QAbstractItemModel::rowsInserted, this, [this] {
-            if (m_columnSource.contains(-1)) {
+            if (m_columnSource.contains(-1) || showingPlaceholder()) {
                 resolveColumns();
                 applyFilterGroups();
                 attachViewModel();
@@ -908,10 +921,52 @@ int GridView::captionWidth(const GridColumn &c) const
     return h->style()->sizeFromContents(QStyle::CT_HeaderSection, &o, QSize(), h).width();
 }
 
+bool GridView::wantsPlaceholder() const
+{
+    if (!m_source || m_autoColumns || m_source->rowCount() > 0)
+        return false;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).visible && m_columnSource.value(i, -1) < 0)
+            return true;
+    return false;
+}
+
+bool GridView::showingPlaceholder() const
+{
+    return m_table->model() == m_placeholder;
+}
+
+void GridView::fillPlaceholder()
+{
+    QList<const GridColumn *> shown;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const GridColumn &c = m_columns.at(i);
+        const int src = m_columnSource.value(i, -1);
+        if (c.visible && (src < 0 || !isGroupColumn(src)) && !m_groupBy.contains(c.field, Qt::CaseInsensitive))
+            shown << &c;
+    }
+    m_placeholder->clear();
+    m_placeholderFields.clear();
+    for (const GridColumn *c : std::as_const(shown))
+        m_placeholderFields << c->field;
+    m_placeholder->setColumnCount(int(shown.size()));
+    for (int i = 0; i < shown.size(); ++i)
+        m_placeholder->setHeaderData(i, Qt::Horizontal, shown.at(i)->title());
+    QHeaderView *h = m_table->header();
+    for (int i = 0; i < shown.size(); ++i) {
+        const GridColumn &c = *shown.at(i);
+        h->resizeSection(i, qMax(c.width > 0 ? c.width : h->defaultSectionSize(), c.caption.isEmpty() ? 0 : captionWidth(c)));
+    }
+}
+
 void GridView::applyColumns()
 {
     QHeaderView *h = m_table->header();
     const int count = m_source ? m_source->columnCount() : 0;
+    if (showingPlaceholder()) {
+        fillPlaceholder();
+        return;
+    }
     if (h->count() != count)
         return;
     // Group levels indent the first column: it grows by the indent so its content keeps its width.
@@ -978,6 +1033,7 @@ void GridView::applyColumns()
     }
     if (first >= 0)
         m_cards->setModelColumn(first);
+    moveOffHiddenColumn();
     m_recordModel->refresh();
     applyDelegates();
     m_footer->update();
@@ -998,7 +1054,7 @@ QList<GridColumn> GridView::visibleColumns() const
 {
     QList<std::pair<int, GridColumn>> order;
     QHeaderView *h = m_table->header();
-    const bool headerReady = m_source && h->count() == m_source->columnCount();
+    const bool headerReady = m_source && h->count() == m_source->columnCount() && !showingPlaceholder();
     for (int i = 0; i < m_columns.size(); ++i) {
         const int src = m_columnSource.value(i, -1);
         if (src < 0 || !m_columns.at(i).visible || isGroupColumn(src))
@@ -1017,7 +1073,7 @@ int GridView::columnWidth(const QString &field) const
     const int src = sourceColumn(field);
     if (src < 0)
         return 0;
-    if (m_source && m_table->header()->count() == m_source->columnCount()) {
+    if (m_source && m_table->header()->count() == m_source->columnCount() && !showingPlaceholder()) {
         const int w = m_table->header()->sectionSize(src) - (src == m_indentedColumn ? m_indent : 0);
         if (w > 0)
             return w;
@@ -1087,6 +1143,8 @@ void GridView::attachViewModel()
     }
     QAbstractItemModel *wanted = cols.isEmpty() ? static_cast<QAbstractItemModel *>(m_filter)
                                                 : static_cast<QAbstractItemModel *>(m_groups);
+    if (wantsPlaceholder())
+        wanted = m_placeholder;
     if (cols.isEmpty()) {
         if (m_groups->sourceModel())
             m_groups->setSourceModel(nullptr);
@@ -1568,6 +1626,9 @@ void GridView::fitColumns()
         const int src = sourceColumn(c.field);
         m_table->resizeColumnToContents(src);
     }
+    // Wrapped rows measured at the old widths take their height at the new ones.
+    if (m_table->wordWrap())
+        m_relayout->start();
     m_footer->update();
 }
 
@@ -1659,9 +1720,30 @@ int GridView::currentSourceRow() const
     return m_currentRow;
 }
 
+bool GridView::moveOffHiddenColumn()
+{
+    // The view may put its current cell in a column it does not show (the first source column,
+    // hidden later): scrolling to it would leave the grid at its far end.
+    QHeaderView *h = m_table->header();
+    QItemSelectionModel *sm = m_table->selectionModel();
+    const QModelIndex current = sm ? sm->currentIndex() : QModelIndex();
+    if (!current.isValid() || m_groups->isGroup(current) || !h->isSectionHidden(current.column()))
+        return false;
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (!h->isSectionHidden(logical)) {
+            sm->setCurrentIndex(current.sibling(current.row(), logical), QItemSelectionModel::NoUpdate);
+            return true;
+        }
+    }
+    return false;
+}
+
 void GridView::onCurrentChanged(const QModelIndex &current)
 {
     if (m_restoring || m_groups->isGroup(current))
+        return;
+    if (moveOffHiddenColumn())
         return;
     const QModelIndex s = sourceIndex(current);
     m_currentIndex = s.isValid() ? QPersistentModelIndex(s.sibling(s.row(), 0)) : QPersistentModelIndex();
@@ -1742,7 +1824,9 @@ void GridView::setCurrentSourceRow(int sourceRow)
 {
     // The focused column stays when the row changes.
     const QModelIndex was = sourceIndex(m_table->selectionModel() ? m_table->selectionModel()->currentIndex() : QModelIndex());
-    const QModelIndex idx = viewIndexOf(sourceRow, was.isValid() && !isGroupColumn(was.column()) ? was.column() : -1);
+    // A hidden column is no focused column (scrolling to it would leave the grid at its far end).
+    const bool kept = was.isValid() && !isGroupColumn(was.column()) && !m_table->header()->isSectionHidden(was.column());
+    const QModelIndex idx = viewIndexOf(sourceRow, kept ? was.column() : -1);
     if (!idx.isValid()) {
         if (sourceRow < 0 && m_currentRow >= 0) {
             m_table->selectionModel()->clearCurrentIndex();

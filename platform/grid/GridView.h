@@ -25,6 +25,7 @@ class QLineEdit;
 class QListView;
 class QMenu;
 class QStackedWidget;
+class QStandardItemModel;
 class QTableView;
 class QTimer;
 class QTreeView;
@@ -193,10 +194,17 @@ private:
     void applyFilterGroups();
     void applySearch();
     void attachViewModel();
+    // Before a query's fields are known (no rows yet, some columns missing) the view shows the
+    // grid's own captions over an empty model.
+    bool wantsPlaceholder() const;
+    void fillPlaceholder();
+    bool showingPlaceholder() const;
     void saveGroupState();
     void restoreGroupState();
     void spanGroups(const GridGroupModel::Node &node);
     void onCurrentChanged(const QModelIndex &current);
+    // Moves the current cell out of a hidden column to its row's first shown one; true if it moved.
+    bool moveOffHiddenColumn();
     void commitEditors();
     void closeEditors();
     void syncCurrent();
@@ -217,6 +225,8 @@ private:
     GridFilterModel *m_filter = nullptr;
     GridGroupModel *m_groups = nullptr;
     GridRecordModel *m_recordModel = nullptr;
+    QStandardItemModel *m_placeholder = nullptr;
+    QStringList m_placeholderFields; // field of each placeholder column
     QTreeView *m_table = nullptr;
     QListView *m_cards = nullptr;
     QTableView *m_record = nullptr;
@@ -225,6 +235,7 @@ private:
     QWidget *m_searchPanel = nullptr;
     QLineEdit *m_searchEdit = nullptr;
     QTimer *m_searchTimer = nullptr;
+    QTimer *m_relayout = nullptr; // lays wrapped rows out again once an event pass is over
     QMenu *m_contextMenu = nullptr;
 
     QList<GridColumn> m_columns;

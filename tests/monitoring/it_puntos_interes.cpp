@@ -18,7 +18,10 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSpinBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTreeView>
 
 using namespace sesion;
 
@@ -322,4 +325,24 @@ print(json.dumps([[c for c in row[:2]] for row in ws.iter_rows(values_only=True)
         nombresExportados << filas.at(i).toArray().at(0).toString();
     EXPECT_TRUE(nombresExportados.contains("ALMACEN"));
     EXPECT_TRUE(nombresExportados.contains("TIENDA"));
+}
+
+TEST_F(Puntos, TheGridOpensWithItsFirstColumnInSight)
+{
+    for (int i = 1; i <= 19; ++i)
+        punto(u, QStringLiteral("CLIENTE - PUNTO DE ENTREGA NUMERO %1").arg(i), -12.0 - i / 100.0, -77.0);
+    ingresar(u);
+    int desplazado = -1, maximo = -1;
+    QString primera;
+    enVentanaModal([&](QDialog *) {
+        QTreeView *v = w()->gr_puntos->tableView();
+        desplazado = v->horizontalScrollBar()->value();
+        maximo = v->horizontalScrollBar()->maximum();
+        primera = v->model()->headerData(v->header()->logicalIndexAt(0), Qt::Horizontal).toString();
+        w()->reject();
+    });
+    abrirDesdeMenu();
+    EXPECT_GT(maximo, 0);
+    EXPECT_EQ(desplazado, 0);
+    EXPECT_EQ(primera, "PUNTO DE INTERES");
 }

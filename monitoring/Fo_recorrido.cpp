@@ -569,11 +569,10 @@ void TFor_recorrido::construir_puntos()
     lay->addLayout(barra);
     tv_puntos = grilla("tv_puntos", Dat_reportes_recorrido->VT_recorrido_puntos, ds_puntos, this, tab_puntos);
     columnas(tv_puntos, {
+        columna("PUNTO", "PUNTO"),
         columna("FECHA", "ENTRADA"),
         columna("FECHA_SALIDA", "SALIDA"),
         columna("TOTAL", "TOTAL (H:M:S)"),
-        // The grouping column goes last: the group rows show in the first shown column.
-        columna("PUNTO", "PUNTO"),
     });
     tv_puntos->setGroupBy({QStringLiteral("PUNTO")});
     tv_puntos->sortBy(QStringLiteral("FECHA"), Qt::AscendingOrder);
@@ -609,6 +608,7 @@ void TFor_recorrido::construir_cercas()
     le->addLayout(barra);
     tv_geocercas = grilla("tv_geocercas", VT_geocercas, ds_geocercas, this, entradas);
     columnas(tv_geocercas, {
+        columna("GEOCERCA", "GEOCERCA"),
         columna("FECHA", "ENTRADA"),
         columna("FECHA_SALE", "SALIDA"),
         columna("TOTAL", "TOTAL (H.M.S)"),
@@ -622,8 +622,6 @@ void TFor_recorrido::construir_cercas()
         columna("CONSUMO", "CONSUMO"),
         columna("ODO_INICIAL", "ODO_INICIAL"),
         columna("ODO_FINAL", "ODO_FINAL"),
-        // The grouping column goes last: the group rows show in the first shown column.
-        columna("GEOCERCA", "GEOCERCA"),
     });
     tv_geocercas->setGroupBy({QStringLiteral("GEOCERCA")});
     tv_geocercas->sortBy(QStringLiteral("FECHA"), Qt::AscendingOrder);
@@ -650,11 +648,10 @@ void TFor_recorrido::construir_cercas()
     lx->addLayout(barra);
     tv_exceso = grilla("tv_exceso", MT_exceso_velocidad, ds_exceso, this, exceso);
     columnas(tv_exceso, {
+        columna("CERCA", "CERCA"),
         columna("FECHA", "FECHA"),
         columna("VELOCIDAD", "VELOCIDAD"),
         columna("LIMITE_CERCA", "LIMITE DE LA CERCA"),
-        // The grouping column goes last: the group rows show in the first shown column.
-        columna("CERCA", "CERCA"),
     });
     tv_exceso->setGroupBy({QStringLiteral("CERCA")});
     tv_exceso->sortBy(QStringLiteral("FECHA"), Qt::AscendingOrder);

@@ -101,12 +101,11 @@ void TFor_vyq_tracker::construir()
     gr_marcaciones->setModel(m_marcaciones);
     GridColumn foto(QStringLiteral("FOTO"), QStringLiteral("FOTO"), 90);
     foto.kind = GridColumnKind::Image;
-    // The grouping columns go last: the group rows show in the first shown column.
-    gr_marcaciones->setColumns({foto, GridColumn(QStringLiteral("LATITUD"), QStringLiteral("LATITUD"), 90),
+    gr_marcaciones->setColumns({GridColumn(QStringLiteral("C_FECHA"), QStringLiteral("FECHA"), 0, QStringLiteral("mmmm dd, yyyy")),
+                                GridColumn(QStringLiteral("C_HORA"), QStringLiteral("HORA"), 0, QStringLiteral("hh:nn:ss")), foto,
+                                GridColumn(QStringLiteral("LATITUD"), QStringLiteral("LATITUD"), 90),
                                 GridColumn(QStringLiteral("LONGITUD"), QStringLiteral("LONGITUD"), 90),
-                                GridColumn(QStringLiteral("DESCRIPCION"), QStringLiteral("DESCRIPCION"), 300),
-                                GridColumn(QStringLiteral("C_FECHA"), QStringLiteral("FECHA"), 0, QStringLiteral("mmmm dd, yyyy")),
-                                GridColumn(QStringLiteral("C_HORA"), QStringLiteral("HORA"), 0, QStringLiteral("hh:nn:ss"))});
+                                GridColumn(QStringLiteral("DESCRIPCION"), QStringLiteral("DESCRIPCION"), 300)});
     gr_marcaciones->setGroupBy({QStringLiteral("C_FECHA"), QStringLiteral("C_HORA")});
     gr_marcaciones->setEditable(false);
     gr_marcaciones->setRowHeight(48);

@@ -2,6 +2,7 @@
 #include "Da_base.h"
 
 #include "Da_base_reglas.h"
+#include "Da_base_registro.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "dRastreo.h"
@@ -100,107 +101,24 @@ void TDat_base::VT_dispositivosCalcFields(DataSet &ds)
 QStringList TDat_base::llenar_registro_dispositivo()
 {
     QStringList vacios;
-    DataSet &o = *Q_dispositivos;
-    DataSet &d = *VT_registro;
-    // Called for every device of a fleet: each field is found by its name once.
-    static FieldCache origen, destino;
-    auto texto = [&](DataSet &, const char *campo) { return origen.field(o, campo).asString(); };
-    const QString id = texto(o, "ID").trimmed();
-    // One value that cannot be read or stored leaves that field empty and the rest of the row.
-    auto copiar = [&](const char *campo, const std::function<QVariant()> &valor) {
+    LectorRegistro lector(*this);
+    const QVariantList v = lector.valores(vacios);
+    const QString id = v.value(lector.columna("ID")).toString();
+    const QList<Field *> &campos = VT_registro->fields();
+    for (int col : lector.columnas()) {
+        Field &f = *campos[col];
         try {
-            destino.field(d, campo).setValue(valor());
+            f.setValue(v[col]);
         } catch (const std::exception &e) {
-            vacios << QString::fromLatin1(campo);
+            vacios << f.name();
             if (TesviCore)
-                TesviCore->registrar_error(QStringLiteral("llenar_registro_dispositivo %1 %2").arg(id, QLatin1String(campo)), e);
+                TesviCore->registrar_error(QStringLiteral("llenar_registro_dispositivo %1 %2").arg(id, f.name()), e);
             try {
-                destino.field(d, campo).clear();
+                f.clear();
             } catch (const std::exception &) {
             }
         }
-    };
-    auto columna = [&](const char *nombre) { return [&o, nombre] { return origen.field(o, nombre).value(); }; };
-
-    copiar("CODIGO", columna("CODIGO"));
-    copiar("GPS", columna("GPS"));
-    copiar("ID", [id] { return QVariant(id); });
-    copiar("PLACA", columna("ID_MAIL"));
-    copiar("DISPOSITIVO", [&] {
-        QString nombre = texto(o, "DESCRIPCION").toUpper();
-        const QString placa = texto(o, "ID_MAIL");
-        if (!placa.isEmpty())
-            nombre += QStringLiteral(" - ") + placa;
-        if (Q_usuario->active() && !Q_usuario->isEmpty() && Q_usuario->field(QStringLiteral("CANDADOS")).asBoolean()
-            && Q_candados_activos->active()) {
-            const QVariant puerto =
-                Q_candados_activos->lookup(QStringLiteral("id_dispositivo"), texto(o, "ID"), QStringLiteral("puerto"));
-            if (!puerto.isNull())
-                nombre += QLatin1Char(' ') + puerto.toString();
-        }
-        return QVariant(nombre);
-    });
-    copiar("DORMIDO", columna("DORMIDO"));
-    copiar("PLAN", [&] { return QVariant(QString::number(origen.field(o, "TIPO_PLAN").asLargeInt())); });
-    copiar("CONDUCTOR", columna("CONDUCTOR"));
-    copiar("U_LAT", columna("ULAT"));
-    copiar("U_LON", columna("ULON"));
-    copiar("U_VELOCIDAD", columna("UVEL"));
-    copiar("U_FECHA", columna("UFECHA"));
-    copiar("U_ESTADO", columna("UESTADO"));
-    copiar("U_SENSOR1", columna("USENSOR1"));
-    copiar("U_SENSOR2", columna("USENSOR2"));
-    copiar("V_SENSOR1", columna("V_SENSOR1"));
-    copiar("V_SENSOR1_MIN", columna("V_SENSOR1_MIN"));
-    copiar("V_SENSOR2", columna("V_SENSOR2"));
-    copiar("V_SENSOR2_MIN", columna("V_SENSOR2_MIN"));
-    copiar("U_VB", columna("UVOLT_BAT"));
-    copiar("U_VD", columna("UVOLT_EQUIPO"));
-    copiar("TIPO", columna("TIPO_DISPOSITIVO"));
-    copiar("RENDIMIENTO", columna("RENDIMIENTO_GALON"));
-    copiar("APAGAR", columna("APAGAR"));
-    copiar("PRENDER", columna("PRENDER"));
-    copiar("SEGUROS1", columna("SEGUROS"));
-    copiar("SEGUROS2", columna("SEGUROS2"));
-    copiar("CELULAR", columna("CELULAR_SIM"));
-    copiar("SMSCONTROL", columna("SMS_CONTROL"));
-    copiar("BLOQUEO", columna("BLOQUEO"));
-    copiar("SEGURO", columna("SEGURO"));
-    copiar("ACC", columna("ACC"));
-    copiar("ODOMETRO", columna("ODOMETRO"));
-    copiar("INTERVALO", columna("INTERVALO"));
-    copiar("U_DIR", [&] {
-        const QString rumbo = texto(o, "UDIRECCION").trimmed();
-        if (rumbo.isEmpty())
-            return QVariant();  // no course yet
-        bool ok = false;
-        const double v = rumbo.toDouble(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("'%1' no es un valor numérico válido").arg(rumbo),
-                            QStringLiteral("EConvertError"));
-        return QVariant(qint64(v));
-    });
-    copiar("GEOCERCA", [] { return QVariant(QString()); });
-    copiar("VISUALIZAR", [] { return QVariant(true); });
-    QString grupo = QStringLiteral("SIN AGRUPAR");
-    int color = 0x00FF00;
-    try {
-        if (Q_grupos->active()) {
-            const QVariant g = Q_grupos->lookup(QStringLiteral("codigo"), origen.field(o, "GRUPO").value(),
-                                                QStringLiteral("grupo;color"));
-            if (!g.isNull()) {
-                const QVariantList v = g.toList();
-                grupo = v.value(0).toString();
-                if (v.value(1).toInt() != 0)
-                    color = v.value(1).toInt();
-            }
-        }
-    } catch (const std::exception &e) {
-        if (TesviCore)
-            TesviCore->registrar_error(QStringLiteral("llenar_registro_dispositivo %1 GRUPO").arg(id), e);
     }
-    copiar("GRUPO", [&] { return QVariant(grupo); });
-    copiar("GRUPOCOLOR", [&] { return QVariant(color); });
     return vacios;
 }
 

@@ -290,6 +290,21 @@ private:
     void construir_sin_reportar();
     // Icon file and angle of the current VT_registro row's marker; the bitmap too when asked.
     QString icono_fila(double &angulo, QImage *bitmap);
+    // The same from a row's values.
+    QString icono_de(const QString &grupo, int rumbo, const QString &estado, const QDateTime &fecha, bool dormido,
+                     double velocidad, bool acc, double &angulo, QImage *bitmap);
+    // The markers of the devices as the last load left VT_registro, made in the same pass as its
+    // rows; the marker layer takes them while VT_registro keeps that stamp.
+    struct MarcaCarga {
+        double lat = 0, lon = 0, angulo = 0;
+        QString icono, nombre, titulo, etiqueta, id;
+        quint32 color = 0;
+        bool marcacion = false;  // tracker type 22
+        int intervalo = 0;
+        QDateTime fecha;
+    };
+    QVector<MarcaCarga> marcas_carga;
+    quint64 sello_carga = 0;
     // RPM and adjusted odometer (km) of an OBD tracker; false when it has no OBD row.
     bool leer_obd(const QString &id, double &rpm, double &odo);
     void iniciar_sesion();

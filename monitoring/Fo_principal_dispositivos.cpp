@@ -3,9 +3,11 @@
 #include "Fo_principal.h"
 
 #include "Da_base.h"
+#include "Da_base_registro.h"
 #include "Da_iconos.h"
 #include "Da_iconosPersonalizados.h"
 #include "Da_rep_obd2.h"
+#include "MapaPrincipal.h"
 #include "base/Errors.h"
 #include "base/Numbers.h"
 #include "dTesviCore.h"
@@ -197,6 +199,7 @@ void TFor_principal::construir_panel_lateral()
 
 void TFor_principal::cargar_dispositivos()
 {
+    marcas_carga.clear();
     DataSet &u = *Dat_base->Q_usuario;
     const int codUsuario = u.field(QStringLiteral("CODIGO")).asInteger();
     Dat_iconosPersonalizados->cargar_iconos_personalizados(codUsuario);
@@ -211,35 +214,68 @@ void TFor_principal::cargar_dispositivos()
     r.disableControls();
     QHash<QString, QByteArray> pngs;
     const TDat_iconosPersonalizados::Lote lote(Dat_iconosPersonalizados);
+    QVector<MarcaCarga> marcas;
     try {
         r.emptyTable();
+        // Every row is made from the query's row in one pass and the table takes them at once;
+        // the markers are made from the same values.
+        LectorRegistro lector(*Dat_base);
+        const int cIcono = lector.columna("ICONO"), cId = lector.columna("ID"),
+                  cDispositivo = lector.columna("DISPOSITIVO"), cPlaca = lector.columna("PLACA"),
+                  cGrupo = lector.columna("GRUPO"), cColor = lector.columna("GRUPOCOLOR"),
+                  cLat = lector.columna("U_LAT"), cLon = lector.columna("U_LON"), cDir = lector.columna("U_DIR"),
+                  cEstado = lector.columna("U_ESTADO"), cFecha = lector.columna("U_FECHA"),
+                  cDormido = lector.columna("DORMIDO"), cVelocidad = lector.columna("U_VELOCIDAD"),
+                  cAcc = lector.columna("ACC"), cConductor = lector.columna("CONDUCTOR"),
+                  cTipo = lector.columna("TIPO"), cIntervalo = lector.columna("INTERVALO");
+        std::vector<QVariantList> filas;
+        filas.reserve(size_t(q.recordCount()));
+        marcas.reserve(q.recordCount());
+        QStringList vacios;
         for (q.first(); !q.eof(); q.next()) {
-            r.append();
             try {
                 // A value that cannot be read is logged and left empty; the row still loads.
-                Dat_base->llenar_registro_dispositivo();
+                vacios.clear();
+                QVariantList v = lector.valores(vacios);
+                MarcaCarga c;
+                const QString grupo = v[cGrupo].toString();
+                const QString estado = v[cEstado].toString();
+                const QDateTime fecha = v[cFecha].toDateTime();
+                const double velocidad = v[cVelocidad].toDouble();
                 QImage bitmap;
-                double angulo = 0;
-                const QString archivo = icono_fila(angulo, &bitmap);
+                c.icono = icono_de(grupo, v[cDir].toInt(), estado, fecha, v[cDormido].toBool(), velocidad,
+                                   v[cAcc].toBool(), c.angulo, &bitmap);
                 // A few icons serve the whole fleet: each is encoded once per load.
-                auto png = pngs.constFind(archivo);
+                auto png = pngs.constFind(c.icono);
                 if (png == pngs.constEnd()) {
                     QByteArray bytes;
                     QBuffer buf(&bytes);
                     buf.open(QIODevice::WriteOnly);
                     bitmap.save(&buf, "PNG");
-                    png = pngs.insert(archivo, bytes);
+                    png = pngs.insert(c.icono, bytes);
                 }
-                r.field(QStringLiteral("ICONO")).setValue(*png);
-                r.post();
+                v[cIcono] = *png;
+                lector.reglas(v, false);
+                c.lat = v[cLat].toDouble();
+                c.lon = v[cLon].toDouble();
+                c.nombre = v[cDispositivo].toString();
+                c.titulo = v[cPlaca].toString();
+                c.etiqueta = MapaPrincipal::etiqueta(c.nombre, fecha, grupo, v[cConductor].toString(), estado, velocidad);
+                c.id = v[cId].toString();
+                c.color = quint32(v[cColor].toInt());
+                c.marcacion = v[cTipo].toInt() == 22;
+                c.intervalo = v[cIntervalo].toInt();
+                c.fecha = fecha;
+                filas.push_back(std::move(v));
+                marcas.append(std::move(c));
             } catch (const std::exception &e) {
                 // A device that cannot be read is left out; the others still load.
-                r.cancel();
                 TesviCore->registrar_error(QStringLiteral("cargar_dispositivos ") + q.field(QStringLiteral("ID")).asString()
                                                + QStringLiteral(": "),
                                            e);
             }
         }
+        r.appendRows(filas);
         Dat_base->Q_dispositivo_foto->close();
         Dat_base->Q_dispositivo_foto->param(QStringLiteral("usuario")).setValue(codUsuario);
         Dat_base->Q_dispositivo_foto->open();
@@ -250,6 +286,8 @@ void TFor_principal::cargar_dispositivos()
     }
     r.enableControls();
     Dat_base->VT_dispositivos->enableControls();
+    marcas_carga = std::move(marcas);
+    sello_carga = r.changeStamp();
     gr_dispositivos->expandAll();
 }
 

@@ -151,8 +151,17 @@ QString TFor_principal::etiqueta_dispositivo() const
 QString TFor_principal::icono_fila(double &angulo, QImage *bitmap)
 {
     DataSet &r = *Dat_base->VT_registro;
+    return icono_de(campos.field(r, "GRUPO").asString(), campos.field(r, "U_DIR").asInteger(),
+                    campos.field(r, "U_ESTADO").asString(), campos.field(r, "U_FECHA").asDateTime(),
+                    campos.field(r, "DORMIDO").asBoolean(), campos.field(r, "U_VELOCIDAD").asFloat(),
+                    campos.field(r, "ACC").asBoolean(), angulo, bitmap);
+}
+
+QString TFor_principal::icono_de(const QString &grupo, int rumbo, const QString &estado, const QDateTime &fecha,
+                                 bool dormido, double velocidad, bool acc, double &angulo, QImage *bitmap)
+{
     const int codUsuario = campos_usuario.field(*Dat_base->Q_usuario, "CODIGO").asInteger();
-    if (Dat_iconosPersonalizados->icono(codUsuario, campos.field(r, "GRUPO").asString())) {
+    if (Dat_iconosPersonalizados->icono(codUsuario, grupo)) {
         grupos = true;
         angulo = 0;
         if (bitmap)
@@ -160,11 +169,8 @@ QString TFor_principal::icono_fila(double &angulo, QImage *bitmap)
         return Dat_iconosPersonalizados->L_A;
     }
     grupos = false;
-    angulo = campos.field(r, "U_DIR").asInteger();
-    const QString archivo = Dat_iconos->asignar_icono_url(
-        campos.field(r, "U_ESTADO").asString(), campos.field(r, "U_FECHA").asDateTime(),
-        campos.field(r, "DORMIDO").asBoolean(), campos.field(r, "U_VELOCIDAD").asFloat(),
-        campos.field(r, "ACC").asBoolean());
+    angulo = rumbo;
+    const QString archivo = Dat_iconos->asignar_icono_url(estado, fecha, dormido, velocidad, acc);
     if (bitmap && Dat_iconos->I_ACTUAL)
         *bitmap = *Dat_iconos->I_ACTUAL;
     return archivo;
@@ -177,33 +183,51 @@ void TFor_principal::crear_capa_dispositivos()
     try {
         marcadores->clearMarkers();
         DataSet &r = *Dat_base->VT_registro;
-        const TDat_iconosPersonalizados::Lote lote(Dat_iconosPersonalizados);
         const Bookmark marca = r.bookmark();
         MapMarker *ultimo = nullptr;
-        for (r.first(); !r.eof(); r.next()) {
-            if (campos.field(r, "TIPO").asInteger() == 22)
-                agregar_marcador(campos.field(r, "ID").asString(), campos.field(r, "INTERVALO").asInteger(),
-                                 campos.field(r, "U_FECHA").asDateTime());
-            MapMarker *m = marcadores->addMarker(campos.field(r, "U_LAT").asFloat(),
-                                                 campos.field(r, "U_LON").asFloat());
-            double angulo = 0;
-            m->setIconFile(icono_fila(angulo, nullptr));
+        auto poner = [&](MapMarker *m, const QString &icono, double angulo, const QString &nombre, const QString &placa,
+                         const QString &etiqueta, const QString &id, quint32 color) {
+            m->setIconFile(icono);
             m->setAngle(angulo);
-            const QString nombre = campos.field(r, "DISPOSITIVO").asString();
-            const QString placa = campos.field(r, "PLACA").asString();
             m->setName(nombre);
             m->setPropertyText(QStringLiteral("titulo"), placa.isEmpty() ? nombre : placa);
-            m->setPropertyText(QStringLiteral("etiqueta"), etiqueta_dispositivo());
-            m->setPropertyText(QStringLiteral("id"), campos.field(r, "ID").asString());
-            m->setColor(quint32(campos.field(r, "GRUPOCOLOR").asInteger()));
+            m->setPropertyText(QStringLiteral("etiqueta"), etiqueta);
+            m->setPropertyText(QStringLiteral("id"), id);
+            m->setColor(color);
             ultimo = m;
+        };
+        if (!marcas_carga.isEmpty() && sello_carga == r.changeStamp() && !r.filtered()
+            && marcas_carga.size() == r.recordCount()) {
+            // The rows are as the load left them: its markers, made from the same values.
+            for (const MarcaCarga &c : std::as_const(marcas_carga)) {
+                if (c.marcacion)
+                    agregar_marcador(c.id, c.intervalo, c.fecha);
+                poner(marcadores->addMarker(c.lat, c.lon), c.icono, c.angulo, c.nombre, c.titulo, c.etiqueta, c.id,
+                      c.color);
+            }
+        } else {
+            const TDat_iconosPersonalizados::Lote lote(Dat_iconosPersonalizados);
+            for (r.first(); !r.eof(); r.next()) {
+                if (campos.field(r, "TIPO").asInteger() == 22)
+                    agregar_marcador(campos.field(r, "ID").asString(), campos.field(r, "INTERVALO").asInteger(),
+                                     campos.field(r, "U_FECHA").asDateTime());
+                MapMarker *m = marcadores->addMarker(campos.field(r, "U_LAT").asFloat(),
+                                                     campos.field(r, "U_LON").asFloat());
+                double angulo = 0;
+                const QString icono = icono_fila(angulo, nullptr);
+                poner(m, icono, angulo, campos.field(r, "DISPOSITIVO").asString(), campos.field(r, "PLACA").asString(),
+                      etiqueta_dispositivo(), campos.field(r, "ID").asString(),
+                      quint32(campos.field(r, "GRUPOCOLOR").asInteger()));
+            }
         }
+        marcas_carga.clear();
         if (marca.isValid())
             r.gotoBookmark(marca);
         MapaPrincipal::mostrar_etiquetas(map, chk_etiquetas->isChecked());
         if (ultimo)
             map->panTo(ultimo->position().lat, ultimo->position().lon);
     } catch (const std::exception &e) {
+        marcas_carga.clear();
         TesviCore->registrar_error_debug(QStringLiteral("crear_capa_dispositivos: "), e);
     }
     map->endUpdate();

@@ -118,6 +118,20 @@ bool sameValue(const QVariant &a, const QVariant &b, FieldType type, LocateOptio
     return a == b;
 }
 
+// Whether `v` already holds the stored type of `type` (no conversion changes it).
+bool storedAs(const QVariant &v, FieldType type)
+{
+    switch (type) {
+    case FieldType::String: return v.typeId() == QMetaType::QString;
+    case FieldType::Integer: return v.typeId() == QMetaType::Int;
+    case FieldType::LargeInt: return v.typeId() == QMetaType::LongLong;
+    case FieldType::Float: return v.typeId() == QMetaType::Double;
+    case FieldType::Boolean: return v.typeId() == QMetaType::Bool;
+    case FieldType::Blob: return v.typeId() == QMetaType::QByteArray;
+    default: return false;  // dates: an invalid one is stored as null
+    }
+}
+
 } // namespace
 
 // =============================================================================================
@@ -771,6 +785,31 @@ void DataSet::storeInserted(int index, Row *row)
         m_pendingReset = true;
     else
         Q_EMIT rowsInserted(index, 1);
+}
+
+void DataSet::storeInsertedRange(int index, const std::vector<Row *> &rows)
+{
+    const int count = int(rows.size());
+    if (m_insertIndex >= index)
+        m_insertIndex += count;
+    if (m_insertViewRow >= index && !(m_filtered && m_filter))
+        m_insertViewRow += count;
+    if (m_filtered && m_filter) {
+        m_viewDirty = true;
+        emitReset();
+        return;
+    }
+    if (!m_cur) {
+        m_pos = index;
+        m_cur = rows.front();
+        m_bof = m_eof = false;
+    } else if (index <= m_pos) {
+        m_pos += count;
+    }
+    if (m_disableCount > 0)
+        m_pendingReset = true;
+    else
+        Q_EMIT rowsInserted(index, count);
 }
 
 void DataSet::storeRemoved(int index, Row *row)
@@ -1720,6 +1759,55 @@ void DataSet::appendRecord(const QVariantList &values)
         cancel();
         throw;
     }
+}
+
+void DataSet::appendRows(const std::vector<QVariantList> &rows)
+{
+    checkActive();
+    checkBrowseMode();
+    DataSet *w = writer() ? writer() : this;
+    w->checkCanModify(WriteKind::Insert);
+    if (rows.empty())
+        return;
+    const std::vector<ColumnDef> &cols = m_store->columns;
+    std::vector<Row *> made;
+    made.reserve(rows.size());
+    try {
+        for (const QVariantList &values : rows) {
+            Row *r = m_store->newRow();
+            made.push_back(r);
+            const int n = std::min(int(values.size()), r->count());
+            for (int c = 0; c < n; ++c) {
+                const QVariant &v = values[c];
+                if (!v.isValid() || v.isNull())
+                    continue;  // a new row is all null
+                const Field *f = size_t(c) < m_columnFields.size() ? m_columnFields[size_t(c)] : nullptr;
+                const FieldType type = f ? f->type() : cols[size_t(c)].type;
+                if (f && f->isReadOnly())
+                    throw Exception(QStringLiteral("%1: el campo %2 no se puede modificar").arg(label(), f->name()),
+                                    kDataSetError);
+                if (storedAs(v, type))
+                    r->setValue(c, v);
+                else
+                    r->setValue(c, Field::convert(v, type, f ? f->name() : cols[size_t(c)].name));
+            }
+        }
+    } catch (...) {
+        destroyRows(made);
+        throw;
+    }
+    Row *last = made.back();
+    m_store->append(made);
+    // The cursor ends where posting the rows one by one leaves it.
+    if (m_filtered && m_filter) {
+        m_cur = last;
+        ensureView();
+    } else {
+        setPosition(m_store->indexOf(last));
+    }
+    if (!isEmpty())
+        m_bof = m_eof = false;
+    scrolled();
 }
 
 // =============================================================================================

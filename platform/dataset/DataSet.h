@@ -211,6 +211,9 @@ public:
     bool active() const { return m_state != DataSetState::Inactive; }
     DataSetState state() const { return m_state; }
     bool modified() const { return m_modified; }
+    // Changes with every change of the stored rows (insert, post, remove, reload): equal stamps
+    // mean the same rows with the same values.
+    quint64 changeStamp() const;
 
     // --- cursor ---------------------------------------------------------------------------
     void first();
@@ -347,7 +350,15 @@ protected:
     // Sets stored values of a row (column index, value) and tells every cursor.
     void updateRow(Row *row, const std::vector<std::pair<int, QVariant>> &values);
     void shareStore(DataSet &source);
-    quint64 changeStamp() const;
+    // Appends rows of values (data-field order; a shorter list leaves the rest null) in one store
+    // insert: no edit buffer and none of the editing events (beforeInsert, onNewRecord,
+    // onFieldChange, beforePost, afterPost). Each value is converted to its field's type as
+    // Field::setValue does; when one does not convert, no row is added and the error is thrown.
+    // An edit in progress is first posted or cancelled, as a move does. Afterwards the cursor is
+    // on the last new row (afterScroll fires once) and every cursor of the store hears one
+    // rowsInserted (a reset when its controls are disabled or it is filtered). The rows are not
+    // written anywhere: for memory tables.
+    void appendRows(const std::vector<QVariantList> &rows);
     // The declared data fields, in order.
     QList<Field *> declaredFields() const;
     // Makes `columns` the declared data fields (kept fields by name, others added); declared
@@ -368,6 +379,7 @@ private:
 
     // store notifications
     void storeInserted(int index, Row *row);
+    void storeInsertedRange(int index, const std::vector<Row *> &rows);
     void storeRemoved(int index, Row *row);
     void storeChanged(int index);
     void storeAboutToReset();

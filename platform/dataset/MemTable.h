@@ -23,6 +23,8 @@ public:
 
     // Removes every row; the table stays open.
     void emptyTable();
+    // Many rows at once (see DataSet::appendRows): for loading a whole table.
+    using DataSet::appendRows;
     // The data fields of `source` (calculated and lookup ones become data fields). Closed only.
     void copyStructure(DataSet &source);
 

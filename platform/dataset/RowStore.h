@@ -159,6 +159,23 @@ public:
             c->storeInserted(index, row);
     }
 
+    // Rows added at the end, told to every cursor at once.
+    void append(const std::vector<Row *> &added)
+    {
+        if (added.empty())
+            return;
+        const int index = int(rows.size());
+        const bool valid = validUpTo == index;
+        rows.insert(rows.end(), added.begin(), added.end());
+        for (size_t i = 0; i < added.size(); ++i)
+            added[i]->index = index + int(i);
+        if (valid)
+            validUpTo = int(rows.size());
+        ++changeStamp;
+        for (DataSet *c : std::vector<DataSet *>(cursors))
+            c->storeInsertedRange(index, added);
+    }
+
     void remove(int index)
     {
         Row *row = rows[size_t(index)];

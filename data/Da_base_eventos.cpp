@@ -102,19 +102,20 @@ QStringList TDat_base::llenar_registro_dispositivo()
 {
     QStringList vacios;
     LectorRegistro lector(*this);
-    const QVariantList v = lector.valores(vacios);
-    const QString id = v.value(lector.columna("ID")).toString();
-    const QList<Field *> &campos = VT_registro->fields();
-    for (int col : lector.columnas()) {
-        Field &f = *campos[col];
+    RowBatch fila(*VT_registro);
+    fila.addRow();
+    lector.llenar(fila, vacios);
+    const QString id = fila.value(lector.columna("ID")).toString();
+    for (size_t i = 0; i < lector.campos().size(); ++i) {
+        Field *f = lector.campos()[i];
         try {
-            f.setValue(v[col]);
+            f->setValue(fila.value(lector.columnas()[i]));
         } catch (const std::exception &e) {
-            vacios << f.name();
+            vacios << f->name();
             if (TesviCore)
-                TesviCore->registrar_error(QStringLiteral("llenar_registro_dispositivo %1 %2").arg(id, f.name()), e);
+                TesviCore->registrar_error(QStringLiteral("llenar_registro_dispositivo %1 %2").arg(id, f->name()), e);
             try {
-                f.clear();
+                f->clear();
             } catch (const std::exception &) {
             }
         }

@@ -4,6 +4,7 @@
 #include "Da_base_reglas.h"
 #include "base/Errors.h"
 #include "dTesviCore.h"
+#include "dataset/DataSet.h"
 #include "dataset/MemTable.h"
 #include "dataset/SqlQuery.h"
 
@@ -41,11 +42,10 @@ const char *const kOrigenes[O_CUENTA] = {
 LectorRegistro::LectorRegistro(TDat_base &base)
     : m_base(base), m_o(*base.Q_dispositivos), m_d(*base.VT_registro)
 {
-    for (Field *f : m_d.fields())
-        if (f->kind() == FieldKind::Data)
-            m_destino.push_back(f);
-    for (const char *n : kDestinos)
+    for (const char *n : kDestinos) {
+        m_campos.push_back(&m_d.field(QString::fromLatin1(n)));
         m_columnas.push_back(columna(n));
+    }
     for (const char *n : kOrigenes)
         m_origen.push_back({n, m_o.findField(QString::fromLatin1(n))});
     m_gps = columna("GPS");
@@ -65,11 +65,7 @@ LectorRegistro::LectorRegistro(TDat_base &base)
 
 int LectorRegistro::columna(const char *nombre) const
 {
-    Field *f = &m_d.field(QString::fromLatin1(nombre));
-    for (size_t i = 0; i < m_destino.size(); ++i)
-        if (m_destino[i] == f)
-            return int(i);
-    throw Exception(QStringLiteral("VT_registro: el campo %1 no es de datos").arg(QLatin1String(nombre)));
+    return RowBatch(m_d).column(QString::fromLatin1(nombre));
 }
 
 Field &LectorRegistro::origen(int i) const
@@ -88,33 +84,32 @@ QVariant LectorRegistro::grupo_de(const QVariant &codigo)
     return g;
 }
 
-QVariantList LectorRegistro::valores(QStringList &vacios)
+void LectorRegistro::llenar(RowBatch &fila, QStringList &vacios)
 {
-    QVariantList v(qsizetype(m_destino.size()));
     const QString id = origen(O_ID).asString().trimmed();
     size_t k = 0;
     // One value that cannot be read or stored leaves that field empty and the rest of the row.
-    auto poner = [&](const char *campo, auto &&valor) {
+    auto poner = [&](const char *campo, auto &&escribir) {
         if (k >= m_columnas.size() || std::strcmp(kDestinos[k], campo) != 0)
             throw std::logic_error("LectorRegistro: fields out of order");
         const int col = m_columnas[k++];
-        const Field &f = *m_destino[size_t(col)];
         try {
-            v[col] = Field::convert(valor(), f.type(), f.name());
+            escribir(col);
         } catch (const std::exception &e) {
             vacios << QString::fromLatin1(campo);
             if (TesviCore)
                 TesviCore->registrar_error(QStringLiteral("llenar_registro_dispositivo %1 %2").arg(id, QLatin1String(campo)), e);
-            v[col] = QVariant();
+            fila.set(col, QVariant());
         }
     };
-    auto columna = [this](int o) { return [this, o] { return origen(o).value(); }; };
+    auto columna = [&](int o) { return [&, o](int col) { fila.copy(col, origen(o)); }; };
+    auto valor = [&](auto calcular) { return [&fila, calcular](int col) { fila.set(col, calcular()); }; };
 
     poner("CODIGO", columna(O_CODIGO));
     poner("GPS", columna(O_GPS));
-    poner("ID", [&id] { return QVariant(id); });
+    poner("ID", valor([&id] { return QVariant(id); }));
     poner("PLACA", columna(O_ID_MAIL));
-    poner("DISPOSITIVO", [&] {
+    poner("DISPOSITIVO", valor([&] {
         QString nombre = origen(O_DESCRIPCION).asString().toUpper();
         const QString placa = origen(O_ID_MAIL).asString();
         if (!placa.isEmpty())
@@ -126,9 +121,9 @@ QVariantList LectorRegistro::valores(QStringList &vacios)
                 nombre += QLatin1Char(' ') + puerto.toString();
         }
         return QVariant(nombre);
-    });
+    }));
     poner("DORMIDO", columna(O_DORMIDO));
-    poner("PLAN", [&] { return QVariant(QString::number(origen(O_TIPO_PLAN).asLargeInt())); });
+    poner("PLAN", valor([&] { return QVariant(QString::number(origen(O_TIPO_PLAN).asLargeInt())); }));
     poner("CONDUCTOR", columna(O_CONDUCTOR));
     poner("U_LAT", columna(O_ULAT));
     poner("U_LON", columna(O_ULON));
@@ -156,7 +151,7 @@ QVariantList LectorRegistro::valores(QStringList &vacios)
     poner("ACC", columna(O_ACC));
     poner("ODOMETRO", columna(O_ODOMETRO));
     poner("INTERVALO", columna(O_INTERVALO));
-    poner("U_DIR", [&] {
+    poner("U_DIR", valor([&] {
         const QString rumbo = origen(O_UDIRECCION).asString().trimmed();
         if (rumbo.isEmpty())
             return QVariant();  // no course yet
@@ -166,9 +161,9 @@ QVariantList LectorRegistro::valores(QStringList &vacios)
             throw Exception(QStringLiteral("'%1' no es un valor numérico válido").arg(rumbo),
                             QStringLiteral("EConvertError"));
         return QVariant(qint64(r));
-    });
-    poner("GEOCERCA", [] { return QVariant(QString()); });
-    poner("VISUALIZAR", [] { return QVariant(true); });
+    }));
+    poner("GEOCERCA", valor([] { return QVariant(QString()); }));
+    poner("VISUALIZAR", valor([] { return QVariant(true); }));
     QString grupo = QStringLiteral("SIN AGRUPAR");
     int color = 0x00FF00;
     try {
@@ -185,18 +180,18 @@ QVariantList LectorRegistro::valores(QStringList &vacios)
         if (TesviCore)
             TesviCore->registrar_error(QStringLiteral("llenar_registro_dispositivo %1 GRUPO").arg(id), e);
     }
-    poner("GRUPO", [&] { return QVariant(grupo); });
-    poner("GRUPOCOLOR", [&] { return QVariant(color); });
-    return v;
+    poner("GRUPO", valor([&] { return QVariant(grupo); }));
+    poner("GRUPOCOLOR", valor([&] { return QVariant(color); }));
 }
 
-void LectorRegistro::reglas(QVariantList &v, bool espera) const
+void LectorRegistro::reglas(RowBatch &fila, bool espera) const
 {
     try {
-        v[m_encendido] = ReglasBase::color_registro(espera, v[m_gps].toBool(), v[m_lat].toDouble(), v[m_lon].toDouble(),
-                                                    v[m_estado].toString(), v[m_tipo].toInt());
+        fila.set(m_encendido, ReglasBase::color_registro(espera, fila.value(m_gps).toBool(), fila.value(m_lat).toDouble(),
+                                                         fila.value(m_lon).toDouble(), fila.value(m_estado).toString(),
+                                                         fila.value(m_tipo).toInt()));
         if (ReglasBase::actualiza_filtro(espera))
-            v[m_filtro] = QVariant(v[m_dispositivo].toString() + v[m_grupo].toString());
+            fila.set(m_filtro, QVariant(fila.value(m_dispositivo).toString() + fila.value(m_grupo).toString()));
     } catch (const std::exception &e) {
         if (TesviCore)
             TesviCore->registrar_error_debug(QStringLiteral("VT_registroBeforePost"), e);

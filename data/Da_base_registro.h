@@ -9,6 +9,7 @@
 
 class DataSet;
 class Field;
+class RowBatch;
 class TDat_base;
 
 class LectorRegistro {
@@ -17,16 +18,18 @@ public:
     // groups and active trips are taken once.
     explicit LectorRegistro(TDat_base &base);
 
-    // VT_registro's data values (in its field order) for the current Q_dispositivos row, each of
-    // its field's type. A value that cannot be read or converted is logged, left null and its
-    // field named in `vacios`. The fields a device does not give (ICONO, ENCENDIDO, FILTRO,
-    // HORA_ENTRADA, ALARMA_GEOCERCA, TESPERA) are null.
-    QVariantList valores(QStringList &vacios);
-    // The columns valores() fills, in the order it fills them.
+    // Fills the last row of `fila` (a batch of VT_registro) from the current Q_dispositivos row.
+    // A value that cannot be read or converted is logged, left null and its field named in
+    // `vacios`. The fields a device does not give (ICONO, ENCENDIDO, FILTRO, HORA_ENTRADA,
+    // ALARMA_GEOCERCA, TESPERA) are left as they are.
+    void llenar(RowBatch &fila, QStringList &vacios);
+    // The VT_registro fields llenar() fills, in the order it fills them.
+    const std::vector<Field *> &campos() const { return m_campos; }
+    // Their columns in a batch.
     const std::vector<int> &columnas() const { return m_columnas; }
-    // What VT_registro's before-post rules set (ENCENDIDO; FILTRO when they reach it), on values.
-    void reglas(QVariantList &valores, bool espera_agotada) const;
-    // Column of a VT_registro field in valores(); throws when there is no such field.
+    // VT_registro's before-post rules (ENCENDIDO; FILTRO when they reach it) on the last row.
+    void reglas(RowBatch &fila, bool espera_agotada) const;
+    // Column of a VT_registro field in a batch; throws when there is no such data field.
     int columna(const char *nombre) const;
 
 private:
@@ -40,7 +43,7 @@ private:
     TDat_base &m_base;
     DataSet &m_o;
     DataSet &m_d;
-    std::vector<Field *> m_destino;  // VT_registro's field of each column
+    std::vector<Field *> m_campos;
     std::vector<Origen> m_origen;
     std::vector<int> m_columnas;
     int m_gps, m_lat, m_lon, m_estado, m_tipo, m_encendido, m_filtro, m_dispositivo, m_grupo;

@@ -228,23 +228,23 @@ void TFor_principal::cargar_dispositivos()
                   cDormido = lector.columna("DORMIDO"), cVelocidad = lector.columna("U_VELOCIDAD"),
                   cAcc = lector.columna("ACC"), cConductor = lector.columna("CONDUCTOR"),
                   cTipo = lector.columna("TIPO"), cIntervalo = lector.columna("INTERVALO");
-        std::vector<QVariantList> filas;
-        filas.reserve(size_t(q.recordCount()));
+        RowBatch filas(r);
         marcas.reserve(q.recordCount());
         QStringList vacios;
         for (q.first(); !q.eof(); q.next()) {
+            filas.addRow();
             try {
                 // A value that cannot be read is logged and left empty; the row still loads.
                 vacios.clear();
-                QVariantList v = lector.valores(vacios);
+                lector.llenar(filas, vacios);
                 MarcaCarga c;
-                const QString grupo = v[cGrupo].toString();
-                const QString estado = v[cEstado].toString();
-                const QDateTime fecha = v[cFecha].toDateTime();
-                const double velocidad = v[cVelocidad].toDouble();
+                const QString grupo = filas.value(cGrupo).toString();
+                const QString estado = filas.value(cEstado).toString();
+                const QDateTime fecha = filas.value(cFecha).toDateTime();
+                const double velocidad = filas.value(cVelocidad).toDouble();
                 QImage bitmap;
-                c.icono = icono_de(grupo, v[cDir].toInt(), estado, fecha, v[cDormido].toBool(), velocidad,
-                                   v[cAcc].toBool(), c.angulo, &bitmap);
+                c.icono = icono_de(grupo, filas.value(cDir).toInt(), estado, fecha, filas.value(cDormido).toBool(),
+                                   velocidad, filas.value(cAcc).toBool(), c.angulo, &bitmap);
                 // A few icons serve the whole fleet: each is encoded once per load.
                 auto png = pngs.constFind(c.icono);
                 if (png == pngs.constEnd()) {
@@ -254,22 +254,23 @@ void TFor_principal::cargar_dispositivos()
                     bitmap.save(&buf, "PNG");
                     png = pngs.insert(c.icono, bytes);
                 }
-                v[cIcono] = *png;
-                lector.reglas(v, false);
-                c.lat = v[cLat].toDouble();
-                c.lon = v[cLon].toDouble();
-                c.nombre = v[cDispositivo].toString();
-                c.titulo = v[cPlaca].toString();
-                c.etiqueta = MapaPrincipal::etiqueta(c.nombre, fecha, grupo, v[cConductor].toString(), estado, velocidad);
-                c.id = v[cId].toString();
-                c.color = quint32(v[cColor].toInt());
-                c.marcacion = v[cTipo].toInt() == 22;
-                c.intervalo = v[cIntervalo].toInt();
+                filas.set(cIcono, *png);
+                lector.reglas(filas, false);
+                c.lat = filas.value(cLat).toDouble();
+                c.lon = filas.value(cLon).toDouble();
+                c.nombre = filas.value(cDispositivo).toString();
+                c.titulo = filas.value(cPlaca).toString();
+                c.etiqueta =
+                    MapaPrincipal::etiqueta(c.nombre, fecha, grupo, filas.value(cConductor).toString(), estado, velocidad);
+                c.id = filas.value(cId).toString();
+                c.color = quint32(filas.value(cColor).toInt());
+                c.marcacion = filas.value(cTipo).toInt() == 22;
+                c.intervalo = filas.value(cIntervalo).toInt();
                 c.fecha = fecha;
-                filas.push_back(std::move(v));
                 marcas.append(std::move(c));
             } catch (const std::exception &e) {
                 // A device that cannot be read is left out; the others still load.
+                filas.dropRow();
                 TesviCore->registrar_error(QStringLiteral("cargar_dispositivos ") + q.field(QStringLiteral("ID")).asString()
                                                + QStringLiteral(": "),
                                            e);

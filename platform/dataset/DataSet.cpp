@@ -1761,41 +1761,28 @@ void DataSet::appendRecord(const QVariantList &values)
     }
 }
 
-void DataSet::appendRows(const std::vector<QVariantList> &rows)
+void DataSet::appendRows(RowBatch &batch)
 {
+    if (batch.m_target != this)
+        throw Exception(QStringLiteral("%1: las filas se hicieron para otro dataset").arg(label()), kDataSetError);
     checkActive();
     checkBrowseMode();
     DataSet *w = writer() ? writer() : this;
     w->checkCanModify(WriteKind::Insert);
-    if (rows.empty())
+    if (batch.m_rows.empty())
         return;
-    const std::vector<ColumnDef> &cols = m_store->columns;
     std::vector<Row *> made;
-    made.reserve(rows.size());
-    try {
-        for (const QVariantList &values : rows) {
-            Row *r = m_store->newRow();
-            made.push_back(r);
-            const int n = std::min(int(values.size()), r->count());
-            for (int c = 0; c < n; ++c) {
-                const QVariant &v = values[c];
-                if (!v.isValid() || v.isNull())
-                    continue;  // a new row is all null
-                const Field *f = size_t(c) < m_columnFields.size() ? m_columnFields[size_t(c)] : nullptr;
-                const FieldType type = f ? f->type() : cols[size_t(c)].type;
-                if (f && f->isReadOnly())
-                    throw Exception(QStringLiteral("%1: el campo %2 no se puede modificar").arg(label(), f->name()),
-                                    kDataSetError);
-                if (storedAs(v, type))
-                    r->setValue(c, v);
-                else
-                    r->setValue(c, Field::convert(v, type, f ? f->name() : cols[size_t(c)].name));
-            }
+    made.swap(batch.m_rows);
+    const RowLayout *layout = m_store->layout();
+    for (Row *r : made)
+        if (r->layout != layout) {
+            // The table was reopened with other columns while the batch was made.
+            destroyRows(made);
+            throw Exception(QStringLiteral("%1: las filas no tienen las columnas de la tabla").arg(label()),
+                            kDataSetError);
         }
-    } catch (...) {
-        destroyRows(made);
-        throw;
-    }
+    for (Row *r : made)
+        r->id = m_store->nextId++;
     Row *last = made.back();
     m_store->append(made);
     // The cursor ends where posting the rows one by one leaves it.
@@ -1808,6 +1795,94 @@ void DataSet::appendRows(const std::vector<QVariantList> &rows)
     if (!isEmpty())
         m_bof = m_eof = false;
     scrolled();
+}
+
+// =============================================================================================
+// Row batches
+
+RowBatch::RowBatch(DataSet &target) : m_target(&target) {}
+
+RowBatch::~RowBatch()
+{
+    DataSet::destroyRows(m_rows);
+}
+
+int RowBatch::columnCount() const { return int(m_target->m_store->columns.size()); }
+
+int RowBatch::column(const QString &fieldName) const
+{
+    const Field &f = m_target->field(fieldName);
+    const auto &fields = m_target->m_columnFields;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] == &f)
+            return int(i);
+    throw Exception(QStringLiteral("%1: el campo %2 no es de datos").arg(m_target->label(), f.name()), kDataSetError);
+}
+
+void RowBatch::addRow()
+{
+    m_rows.push_back(Row::create(m_target->m_store->layout(), 0));
+}
+
+void RowBatch::dropRow()
+{
+    if (m_rows.empty())
+        return;
+    Row::destroy(m_rows.back());
+    m_rows.pop_back();
+}
+
+const Field *RowBatch::fieldOf(int c) const
+{
+    const auto &fields = m_target->m_columnFields;
+    return size_t(c) < fields.size() ? fields[size_t(c)] : nullptr;
+}
+
+void RowBatch::set(int c, const QVariant &v)
+{
+    if (m_rows.empty())
+        throw Exception(QStringLiteral("%1: no hay fila nueva").arg(m_target->label()), kDataSetError);
+    Row *r = m_rows.back();
+    if (c < 0 || c >= r->count())
+        throw Exception(QStringLiteral("%1: no hay columna %2").arg(m_target->label()).arg(c), kDataSetError);
+    if (!v.isValid() || v.isNull()) {
+        r->setValue(c, QVariant());
+        return;
+    }
+    const Field *f = fieldOf(c);
+    const DataSet::ColumnDef &col = m_target->m_store->columns[size_t(c)];
+    if (f && f->isReadOnly())
+        throw Exception(QStringLiteral("%1: el campo %2 no se puede modificar").arg(m_target->label(), f->name()),
+                        kDataSetError);
+    const FieldType type = r->layout->types[size_t(c)];
+    if (storedAs(v, type))
+        r->setValue(c, v);
+    else
+        r->setValue(c, Field::convert(v, type, f ? f->name() : col.name));
+}
+
+void RowBatch::copy(int c, const Field &source)
+{
+    Row *r = m_rows.empty() ? nullptr : m_rows.back();
+    if (r && c >= 0 && c < r->count() && source.m_kind == FieldKind::Data && source.m_column >= 0) {
+        const Row *from = nullptr;
+        const FieldType type = r->layout->types[size_t(c)];
+        const Field *f = fieldOf(c);
+        if (!source.m_ds->dataContext(from) && from && source.m_column < from->count()
+            && from->layout->types[size_t(source.m_column)] == type && !(f && f->isReadOnly())) {
+            // The same stored type: the slot itself, no variant.
+            r->copyFrom(c, *from, source.m_column);
+            return;
+        }
+    }
+    set(c, source.value());
+}
+
+QVariant RowBatch::value(int c) const
+{
+    if (m_rows.empty())
+        return {};
+    return m_rows.back()->value(c);
 }
 
 // =============================================================================================

@@ -145,6 +145,7 @@ public:
 
 private:
     friend class DataSet;
+    friend class RowBatch;
     Field(DataSet *ds, QString name, FieldType type, FieldKind kind, int size);
     // The value without a copy for data fields; other kinds are computed into `holder`.
     const QVariant &ref(QVariant &holder) const;
@@ -166,6 +167,52 @@ private:
     DataSet *m_lookupDataSet = nullptr;
     QStringList m_lookupKeys;
     QString m_lookupResult;
+};
+
+// Rows made in place for one memory table and then stored at once (MemTable::appendRows): for
+// loading thousands of rows without the edit buffer and the editing events of each.
+//
+//     RowBatch b(*mt);
+//     for (q->first(); !q->eof(); q->next()) {
+//         b.addRow();
+//         b.copy(0, q->field("ID"));          // the field's current value
+//         b.set(1, q->field("N").asString().toUpper());
+//     }
+//     mt->appendRows(b);
+//
+// Columns are the table's data fields in order. Values are converted to the column's field type
+// as Field::setValue converts them; a value of the field's own type (a field of the same type
+// copied) is stored as it is.
+class RowBatch {
+public:
+    explicit RowBatch(DataSet &target);
+    ~RowBatch();
+    RowBatch(const RowBatch &) = delete;
+    RowBatch &operator=(const RowBatch &) = delete;
+
+    DataSet &target() const { return *m_target; }
+    // A new last row, all null.
+    void addRow();
+    // Drops the last row.
+    void dropRow();
+    int size() const { return int(m_rows.size()); }
+    int columnCount() const;
+    // Column of the table's data field `fieldName`; throws Exception when there is none.
+    int column(const QString &fieldName) const;
+    // Sets column `column` of the last row. Throws Exception, leaving the value as it was, when
+    // the value does not convert or the column's field is read-only (a null value always sets).
+    void set(int column, const QVariant &value);
+    // The current value of `source` (a field of any dataset) into column `column`, as set() would
+    // take source.value().
+    void copy(int column, const Field &source);
+    // The value of column `column` of the last row.
+    QVariant value(int column) const;
+
+private:
+    friend class DataSet;
+    const Field *fieldOf(int column) const;
+    DataSet *m_target;
+    std::vector<Row *> m_rows;
 };
 
 // A remembered row; see DataSet::bookmark().
@@ -350,15 +397,13 @@ protected:
     // Sets stored values of a row (column index, value) and tells every cursor.
     void updateRow(Row *row, const std::vector<std::pair<int, QVariant>> &values);
     void shareStore(DataSet &source);
-    // Appends rows of values (data-field order; a shorter list leaves the rest null) in one store
+    // Appends the batch's rows (made for this dataset; the batch is left empty) in one store
     // insert: no edit buffer and none of the editing events (beforeInsert, onNewRecord,
-    // onFieldChange, beforePost, afterPost). Each value is converted to its field's type as
-    // Field::setValue does; when one does not convert, no row is added and the error is thrown.
-    // An edit in progress is first posted or cancelled, as a move does. Afterwards the cursor is
-    // on the last new row (afterScroll fires once) and every cursor of the store hears one
-    // rowsInserted (a reset when its controls are disabled or it is filtered). The rows are not
-    // written anywhere: for memory tables.
-    void appendRows(const std::vector<QVariantList> &rows);
+    // onFieldChange, beforePost, afterPost). An edit in progress is first posted or cancelled, as
+    // a move does. Afterwards the cursor is on the last new row (afterScroll fires once) and every
+    // cursor of the store hears one rowsInserted (a reset when its controls are disabled or it is
+    // filtered). The rows are not written anywhere: for memory tables.
+    void appendRows(RowBatch &batch);
     // The declared data fields, in order.
     QList<Field *> declaredFields() const;
     // Makes `columns` the declared data fields (kept fields by name, others added); declared
@@ -376,6 +421,7 @@ protected:
 private:
     friend class Field;
     friend class RowStore;
+    friend class RowBatch;
 
     // store notifications
     void storeInserted(int index, Row *row);

@@ -23,7 +23,7 @@ public:
 
     // Removes every row; the table stays open.
     void emptyTable();
-    // Many rows at once (see DataSet::appendRows): for loading a whole table.
+    // The rows of a RowBatch made for this table, stored at once (see DataSet::appendRows).
     using DataSet::appendRows;
     // The data fields of `source` (calculated and lookup ones become data fields). Closed only.
     void copyStructure(DataSet &source);

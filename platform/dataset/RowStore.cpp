@@ -174,3 +174,20 @@ void Row::setValue(int c, const QVariant &given)
     }
     setNull(c, false);
 }
+
+void Row::copyFrom(int c, const Row &src, int sc)
+{
+    if (src.isNull(sc)) {
+        setValue(c, QVariant());
+        return;
+    }
+    switch (layout->types[size_t(c)]) {
+    case FieldType::String: slot<QString>(c) = src.slot<QString>(sc); break;
+    case FieldType::Blob: slot<QByteArray>(c) = src.slot<QByteArray>(sc); break;
+    case FieldType::DateTime: slot<QDateTime>(c) = src.slot<QDateTime>(sc); break;
+    case FieldType::Date: slot<QDate>(c) = src.slot<QDate>(sc); break;
+    case FieldType::Time: slot<QTime>(c) = src.slot<QTime>(sc); break;
+    default: slot<qint64>(c) = src.slot<qint64>(sc); break;
+    }
+    setNull(c, false);
+}

@@ -49,6 +49,8 @@ struct alignas(8) Row {
     // Stores `v` (null, or of the column type's own type; other types are converted, and a value
     // that does not convert is stored as null).
     void setValue(int c, const QVariant &v);
+    // Column `c` takes column `sc` of `src`, both of the same type.
+    void copyFrom(int c, const Row &src, int sc);
     // Typed reads without a variant; false when the slot is not of that kind or is null.
     bool readDouble(int c, double &out) const;
     template <class T>

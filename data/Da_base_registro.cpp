@@ -9,7 +9,6 @@
 #include "dataset/SqlQuery.h"
 
 #include <cstring>
-#include <stdexcept>
 
 namespace {
 
@@ -90,8 +89,7 @@ void LectorRegistro::llenar(RowBatch &fila, QStringList &vacios)
     size_t k = 0;
     // One value that cannot be read or stored leaves that field empty and the rest of the row.
     auto poner = [&](const char *campo, auto &&escribir) {
-        if (k >= m_columnas.size() || std::strcmp(kDestinos[k], campo) != 0)
-            throw std::logic_error("LectorRegistro: fields out of order");
+        Q_ASSERT(k < m_columnas.size() && std::strcmp(kDestinos[k], campo) == 0);
         const int col = m_columnas[k++];
         try {
             escribir(col);

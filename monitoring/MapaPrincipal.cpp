@@ -1,7 +1,5 @@
 #include "MapaPrincipal.h"
 
-#include <cstdio>
-
 #include "LiveFrame.h"
 #include "base/Numbers.h"
 #include "dRastreo.h"
@@ -46,10 +44,25 @@ QString MapaPrincipal::etiqueta(const QString &dispositivo, const QDateTime &fec
     const QDate d = fecha.date();
     if (fecha.isValid() && d.year() >= 1000 && d.year() <= 9999) {
         const QTime t = fecha.time();
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d  %02d:%02d:%02d", d.day(), d.month(), d.year(), t.hour(),
-                      t.minute(), t.second());
-        out += QLatin1String(buf);
+        // dd/MM/yyyy  HH:mm:ss, written digit by digit.
+        char buf[20];
+        auto dos = [&buf](int at, int n) {
+            buf[at] = char('0' + n / 10);
+            buf[at + 1] = char('0' + n % 10);
+        };
+        dos(0, d.day());
+        buf[2] = '/';
+        dos(3, d.month());
+        buf[5] = '/';
+        dos(6, d.year() / 100);
+        dos(8, d.year() % 100);
+        buf[10] = buf[11] = ' ';
+        dos(12, t.hour());
+        buf[14] = ':';
+        dos(15, t.minute());
+        buf[17] = ':';
+        dos(18, t.second());
+        out += QLatin1String(buf, 20);
     } else {
         out += fecha.toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss"));
     }

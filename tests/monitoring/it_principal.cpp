@@ -224,6 +224,56 @@ TEST_F(Principal, ABadDeviceRowDoesNotStopTheList)
     EXPECT_EQ(For_principal->map->shapes()->markerCount(), 3);
 }
 
+TEST_F(Principal, TheFleetsMarkersAreTheOnesTheLayerDrawsFromTheRows)
+{
+    const Usuario u = nuevoUsuario();
+    admin->execute("insert into grupos (usuario, grupo, color) values (:u, 'SUR', 255)", {{"u", u.codigo}});
+    const qint64 g = admin->scalar("select max(codigo) from grupos where usuario = :u", {{"u", u.codigo}}).toLongLong();
+    const QString a = nuevoDispositivo(u, "camion uno", "A-1", -12.25, -77.5, {.rumbo = "45", .grupo = g});
+    const QString b = nuevoDispositivo(u, "moto dos", "", -12.75, -77.25, {.rumbo = ""});
+    ingresar(u.login, u.clave);
+    ASSERT_TRUE(enPrincipal());
+    MapShapeGroup *m = For_principal->map->shapes();
+    auto marcas = [m] {
+        QStringList out;
+        for (int i = 0; i < m->markerCount(); ++i) {
+            const MapMarker *k = m->marker(i);
+            out << QStringList{QString::number(k->position().lat), QString::number(k->position().lon), k->iconFile(),
+                               QString::number(k->angle()), k->name(), k->propertyText("titulo"),
+                               k->propertyText("etiqueta"), k->propertyText("id"), QString::number(k->color())}
+                       .join('|');
+        }
+        return out;
+    };
+    const QStringList alEntrar = marcas();
+    ASSERT_EQ(alEntrar.size(), 2);
+    const MapMarker *uno = m->marker(0), *dos = m->marker(1);
+    EXPECT_EQ(uno->position().lat, -12.25);
+    EXPECT_EQ(uno->position().lon, -77.5);
+    EXPECT_EQ(uno->angle(), 45);
+    EXPECT_EQ(uno->color(), 255u);
+    EXPECT_EQ(uno->name(), "CAMION UNO - A-1");
+    EXPECT_EQ(uno->propertyText("titulo"), "A-1");
+    EXPECT_EQ(uno->propertyText("id"), a);
+    EXPECT_TRUE(uno->propertyText("etiqueta").startsWith("CAMION UNO - A-1$$REPORTE: "));
+    EXPECT_TRUE(uno->propertyText("etiqueta").contains("$$GRUPO: SUR$$"));
+    EXPECT_FALSE(uno->iconFile().isEmpty());
+    EXPECT_EQ(dos->angle(), 0);  // no course yet
+    EXPECT_EQ(dos->color(), 0x00FF00u);
+    EXPECT_EQ(dos->propertyText("titulo"), "MOTO DOS");
+    EXPECT_EQ(dos->propertyText("id"), b);
+    // The rows carry the icon and what their before-post rules set.
+    MemTable &r = *Dat_base->VT_registro;
+    ASSERT_TRUE(r.locate("ID", a));
+    EXPECT_EQ(r.field("FILTRO").asString(), "CAMION UNO - A-1SUR");
+    EXPECT_EQ(r.field("ENCENDIDO").asInteger(), 0x00FF00);
+    EXPECT_FALSE(r.field("ICONO").asBytes().isEmpty());
+    EXPECT_TRUE(r.field("TESPERA").isNull());
+    // Drawn again from the rows, the layer is the same.
+    For_principal->redibujar_capa(MapaCapa::Dispositivos);
+    EXPECT_EQ(marcas(), alEntrar);
+}
+
 TEST_F(Principal, SearchFiltersTheGridOnlyAndGroupsCount)
 {
     const Usuario u = nuevoUsuario();

@@ -219,6 +219,28 @@ TEST(GridExport, XlsxReadBackByOpenpyxl)
     EXPECT_NEAR(book.value("widths").toObject().value("C").toDouble(), GridExport::widthInCharacters(60), 1.0);
 }
 
+TEST(GridExport, XlsxTextsLoseOnlyTheirControlCharacters)
+{
+    QStandardItemModel model(0, 1);
+    model.setHorizontalHeaderLabels({"T"});
+    const QStringList texts{QStringLiteral("sin control"), QStringLiteral("A\x01" "B\x1f" "C"),
+                            QString::fromUtf8("línea\nsegunda\tfin\x07")};
+    for (const QString &t : texts) {
+        auto *item = new QStandardItem;
+        item->setData(t, Qt::EditRole);
+        model.appendRow(item);
+    }
+    GridView grid;
+    grid.setModel(&model);
+    grid.setColumns({GridColumn("T")});
+    QTemporaryDir dir;
+    const QString file = dir.filePath("control.xlsx");
+    GridExport::toXlsx(grid, file);
+    const QJsonArray rows = readBack(kReadXlsx, file).value("rows").toArray();
+    EXPECT_EQ(firstCells(rows, 0),
+              QStringList({"T", "sin control", "ABC", QString::fromUtf8("línea\nsegunda\tfin")}));
+}
+
 TEST(GridExport, XlsReadBackByXlrd)
 {
     Fixture f;

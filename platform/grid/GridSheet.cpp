@@ -60,7 +60,8 @@ void GridSheet::dataRow(int sourceRow, GridSheetRow &row) const
         info.field = c.field;
         info.sourceIndex = model->index(sourceRow, c.sourceColumn);
         cell.style = m_grid.cellStyle(info);
-        cell.format = c.format;
+        if (!cell.format.isSharedWith(c.format))
+            cell.format = c.format;
         switch (c.kind) {
         case GridColumnKind::Image:
             cell.value = QVariant();
@@ -84,7 +85,7 @@ void GridSheet::dataRow(int sourceRow, GridSheetRow &row) const
                 cell.value = cell.text;
                 break;
             }
-            cell.value = m_grid.cellValueAt(sourceRow, c.sourceColumn, gc);
+            cell.value = c.sourceColumn < 0 ? QVariant() : m_grid.cellValueAt(info.sourceIndex, gc);
             if (m_texts || !cell.value.isValid() || cell.value.isNull())
                 cell.text = m_grid.cellTextAt(sourceRow, c.sourceColumn, gc);
             else
@@ -138,9 +139,10 @@ void GridSheet::forEachRow(const std::function<void(const GridSheetRow &)> &visi
             if (s.field.compare(m_columns.at(i).field, Qt::CaseInsensitive) != 0)
                 continue;
             GridSheetCell &cell = foot.cells[i];
-            const QString t = m_grid.summaryText(s, all);
+            const QVariant value = m_grid.summaryValue(s, all);
+            const QString t = m_grid.summaryValueText(s, value);
             if (cell.text.isEmpty()) {
-                cell.value = m_grid.summaryValue(s, all);
+                cell.value = value;
                 cell.format = GridFormat::isTemporal(cell.value) ? m_grid.fieldFormat(s.field) : m_grid.summaryFormat(s);
                 cell.text = t;
             } else {

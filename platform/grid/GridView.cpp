@@ -1386,7 +1386,11 @@ QVariant GridView::summaryValue(const GridSummary &s, const std::vector<int> &ro
 
 QString GridView::summaryText(const GridSummary &s, const std::vector<int> &rows) const
 {
-    const QVariant v = summaryValue(s, rows);
+    return summaryValueText(s, summaryValue(s, rows));
+}
+
+QString GridView::summaryValueText(const GridSummary &s, const QVariant &v) const
+{
     if (!v.isValid())
         return {};
     if (GridFormat::isTemporal(v))
@@ -1947,7 +1951,11 @@ QVariant GridView::cellValueAt(int sourceRow, int sourceColumn, const GridColumn
 {
     if (!m_source || sourceColumn < 0)
         return {};
-    const QModelIndex idx = m_source->index(sourceRow, sourceColumn);
+    return cellValueAt(m_source->index(sourceRow, sourceColumn), column);
+}
+
+QVariant GridView::cellValueAt(const QModelIndex &idx, const GridColumn &column) const
+{
     if (column.kind == GridColumnKind::CheckBox)
         return checkedOf(idx);
     QVariant v = idx.data(Qt::EditRole);

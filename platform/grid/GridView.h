@@ -90,6 +90,8 @@ public:
     // One summary over rows of the filtered model.
     QString summaryText(const GridSummary &summary, const std::vector<int> &filterRows) const;
     QVariant summaryValue(const GridSummary &summary, const std::vector<int> &filterRows) const;
+    // The text of a summary's value already computed.
+    QString summaryValueText(const GridSummary &summary, const QVariant &value) const;
     // "CAPTION : value" and the group summaries of a group row.
     QString groupText(const GridGroupModel::Node &group) const;
 
@@ -158,6 +160,8 @@ public:
     QString cellText(int sourceRow, const GridColumn &column) const;
     // The same with the column's source column already known.
     QVariant cellValueAt(int sourceRow, int sourceColumn, const GridColumn &column) const;
+    // The same with the cell's valid source index at hand.
+    QVariant cellValueAt(const QModelIndex &sourceIndex, const GridColumn &column) const;
     QString cellTextAt(int sourceRow, int sourceColumn, const GridColumn &column) const;
     // The column's delegate gives its cells' texts (a lookup list's names): exports write those.
     bool hasCellTextSource(const QString &field) const;

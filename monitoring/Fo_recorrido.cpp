@@ -1257,7 +1257,7 @@ void TFor_recorrido::dibujar_mapa()
                 return ReglasMapa::texto_marcador_ruta(int(tag) + 1, f.fecha, ruta->velocidades[size_t(tag)]);
             });
             const QDateTime ahora = QDateTime::currentDateTime();
-            MarkerSpec marca;
+            MarkerValues marca;
             marca.waitAnimation = true;
             for (int i : ruta->marcas) {
                 const ReglasMapa::FilaMapa &f = filas[size_t(i)];

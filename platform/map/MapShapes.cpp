@@ -505,33 +505,33 @@ MapMarker *MapShapeGroup::addMarker(double lat, double lon)
     return m;
 }
 
-int MapShapeGroup::addMarker(const MarkerSpec &spec)
+int MapShapeGroup::addMarker(const MarkerValues &v)
 {
     MarkerRecord r;
-    r.position = spec.position;
-    r.unit = MapViewport::project(spec.position);
+    r.position = v.position;
+    r.unit = MapViewport::project(v.position);
     r.seq = m_map->m_nextSeq++;
-    r.tag = spec.tag;
-    r.angle = spec.angle;
-    r.color = spec.color;
-    r.iconIndex = qint16(spec.iconIndex);
-    r.waitAnimation = spec.waitAnimation;
-    if (!spec.iconFile.isEmpty()) {
+    r.tag = v.tag;
+    r.angle = v.angle;
+    r.color = v.color;
+    r.iconIndex = qint16(v.iconIndex);
+    r.waitAnimation = v.waitAnimation;
+    if (!v.iconFile.isEmpty()) {
         // Markers come in runs of one icon: the last one is tried before the table.
-        if (!m_iconFiles.isEmpty() && m_iconFiles.constLast() == spec.iconFile) {
+        if (!m_iconFiles.isEmpty() && m_iconFiles.constLast() == v.iconFile) {
             r.icon = int(m_iconFiles.size() - 1);
         } else {
-            auto it = m_iconIds.constFind(spec.iconFile);
+            auto it = m_iconIds.constFind(v.iconFile);
             if (it == m_iconIds.constEnd()) {
-                it = m_iconIds.insert(spec.iconFile, int(m_iconFiles.size()));
-                m_iconFiles.append(spec.iconFile);
+                it = m_iconIds.insert(v.iconFile, int(m_iconFiles.size()));
+                m_iconFiles.append(v.iconFile);
             }
             r.icon = *it;
         }
     }
-    if (!spec.hint.isEmpty() || !spec.properties.isEmpty()) {
+    if (!v.hint.isEmpty() || !v.properties.isEmpty()) {
         r.extra = int(m_extras.size());
-        m_extras.push_back({spec.hint, spec.properties});
+        m_extras.push_back({v.hint, v.properties});
     }
     m_records.push_back(r);
     m_markerListValid = false;

@@ -292,8 +292,8 @@ struct MarkerLabels {
     int minZoom = 0;  // shown from this zoom on
 };
 
-// A marker given by value, for adding many at once (MapShapeGroup::addMarker(const MarkerSpec &)).
-struct MarkerSpec {
+// A marker given by value, for adding many at once (MapShapeGroup::addMarker(const MarkerValues &)).
+struct MarkerValues {
     GeoPoint position;
     QString iconFile;
     int iconIndex = 0;
@@ -316,7 +316,7 @@ public:
     // A marker kept as plain values: its object is made only when one is asked for (marker(),
     // markers(), the shape under the mouse, its label drawn), so tens of thousands cost little.
     // Returns its index.
-    int addMarker(const MarkerSpec &spec);
+    int addMarker(const MarkerValues &v);
     // Texts of markers worked out when they are read: `source(tag, key)` gives the property
     // `key` of a marker with a tag that was not given it.
     using PropertySource = std::function<QString(qint64 tag, const QString &key)>;

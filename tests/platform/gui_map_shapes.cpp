@@ -387,13 +387,13 @@ TEST_F(Map, PlainMarkersReadClickAndDrawLikeTheOthers)
     g->setPropertySource([](qint64 tag, const QString &key) {
         return key == QLatin1String("titulo") ? QStringLiteral("N%1").arg(tag) : QString();
     });
-    MarkerSpec a;
+    MarkerValues a;
     a.position = {0.002, 0.003};
     a.tag = 7;
     a.hint = QStringLiteral("PISTA");
     a.properties.insert(QStringLiteral("id"), QStringLiteral("X1"));
     EXPECT_EQ(g->addMarker(a), 0);
-    MarkerSpec b;
+    MarkerValues b;
     b.position = {0.008, 0.008};
     EXPECT_EQ(g->addMarker(b), 1);
     EXPECT_EQ(g->markerCount(), 2);
@@ -416,35 +416,35 @@ TEST_F(Map, PlainMarkersReadClickAndDrawLikeTheOthers)
     EXPECT_EQ(g->markerCount(), 0);
 
     // Dots (built-in icon 1) at one spot: red plain, blue with an object, then green plain.
-    auto spec = [](double lat, double lon, quint32 colour) {
-        MarkerSpec s;
+    auto valores = [](double lat, double lon, quint32 colour) {
+        MarkerValues s;
         s.position = {lat, lon};
         s.iconIndex = 1;
         s.color = colour;
         return s;
     };
     const QPointF c = at(0.005, 0.005);
-    g->addMarker(spec(0.005, 0.005, 0x0000FF));
+    g->addMarker(valores(0.005, 0.005, 0x0000FF));
     EXPECT_EQ(map.renderImage().pixelColor(c.toPoint()), QColor(255, 0, 0));
     MapMarker *blue = g->addMarker(0.005, 0.005);
     blue->setIconIndex(1);
     blue->setColor(0xFF0000);
     EXPECT_EQ(map.renderImage().pixelColor(c.toPoint()), QColor(0, 0, 255));
-    g->addMarker(spec(0.005, 0.005, 0x00FF00));
+    g->addMarker(valores(0.005, 0.005, 0x00FF00));
     EXPECT_EQ(map.renderImage().pixelColor(c.toPoint()), QColor(0, 255, 0));
     map.clearShapes();
 
     // Three columns of pins a pixel or two apart, turned dots between them: the same frame as
     // with objects.
     const double step = 360.0 / map.viewport().worldSize();
-    std::vector<MarkerSpec> specs;
+    std::vector<MarkerValues> lista;
     for (int i = 0; i < 240; ++i) {
-        MarkerSpec s = spec(0.005 - (i % 80) * 1.3 * step, 0.005 + (i / 80) * 1.7 * step, i % 2 ? 0x0000FF : 0x00FFFF);
+        MarkerValues s = valores(0.005 - (i % 80) * 1.3 * step, 0.005 + (i / 80) * 1.7 * step, i % 2 ? 0x0000FF : 0x00FFFF);
         s.iconIndex = i % 7 == 0 ? 2 : 0;
         s.angle = i * 13;
-        specs.push_back(s);
+        lista.push_back(s);
     }
-    for (const MarkerSpec &s : specs) {
+    for (const MarkerValues &s : lista) {
         MapMarker *o = g->addMarker(s.position.lat, s.position.lon);
         o->setIconIndex(s.iconIndex);
         o->setColor(s.color);
@@ -452,7 +452,7 @@ TEST_F(Map, PlainMarkersReadClickAndDrawLikeTheOthers)
     }
     const QImage withObjects = map.renderImage();
     map.clearShapes();
-    for (const MarkerSpec &s : specs)
+    for (const MarkerValues &s : lista)
         g->addMarker(s);
     EXPECT_EQ(map.renderImage(), withObjects);
 }

@@ -8,6 +8,7 @@
 #include "Da_conexion.h"
 #include "Da_reportes_recorrido.h"
 #include "Fo_recorrido.h"
+#include "HistorialSintetico.h"
 #include "SesionPrincipal.h"
 #include "TestDatabase.h"
 #include "TestEnv.h"
@@ -41,42 +42,15 @@ std::unique_ptr<sesion::Programa> g_programa;
 bool preparar()
 {
     static const bool listo = [] {
-        // The service schema into the benchmark's database, kept between runs with its rows.
-        if (!TestEnv::available() || !TestDatabase::create(kBase, false).isEmpty())
+        g_programa = sesion::programaSobreBase(kBase, sesion::Iconos | sesion::ReportesRecorrido);
+        if (!g_programa)
             return false;
-        g_programa = std::make_unique<sesion::Programa>();
-        g_programa->modulos = sesion::Iconos | sesion::ReportesRecorrido;
-        g_programa->baseDatos = kBase + QStringLiteral("_derozezed");
-        g_programa->iniciar(true);
-        // The window's queries without the sign-in: the database straight at the sandbox's host.
-        Dat_conexion->DI_zavuzuzir->setServer(TestEnv::value(QStringLiteral("DB_HOST")));
-        Settings::setOverride(QStringLiteral("geocodificacion/geocoder1_url"), QString());
-        Settings::setOverride(QStringLiteral("geocodificacion/geocoder2_url"), QString());
-        Settings::setOverride(QStringLiteral("geocodificacion/nominatim_url"), QString());
-        Settings::setOverride(QStringLiteral("geocodificacion/cruce_url"), QString());
         Dat_base->cod_usuario = 1;
         Connection *db = Dat_conexion->DI_zavuzuzir;
-        if (db->scalar(QStringLiteral("select count(*) from historial where ID_DISPOSITIVO = :i"), {{"i", kDispositivo}})
-                .toInt() != kFilas) {
-            db->execute(QStringLiteral("delete from historial where ID_DISPOSITIVO = :i"), {{"i", kDispositivo}});
-            db->execute(QStringLiteral("delete from dispositivos where ID = :i"), {{"i", kDispositivo}});
+        if (sesion::historialDeCiclos(*db, kDispositivo, kDesde, kFilas, 45)) {
             db->execute(QStringLiteral("delete from dispositivo_cerca where id = :i"), {{"i", kDispositivo}});
             db->execute(QStringLiteral("delete from cercas where usuario = 1"));
             db->execute(QStringLiteral("delete from geocercas where usuario = 1"));
-            db->execute(QStringLiteral("insert into dispositivos (USUARIO, ID, DESCRIPCION, ID_MAIL, CONDUCTOR) values "
-                                       "(1, :i, 'BENCH', 'BEN-001', 'CONDUCTOR')"),
-                        {{"i", kDispositivo}});
-            // Cycles of 15 minutes driving and 15 minutes parked at 10-second positions, each stop a
-            // little east of the one before.
-            db->execute(QStringLiteral(
-                            "insert into historial (ID_DISPOSITIVO, FECHA, LAT, LON, VELOCIDAD, ESTADO, SENSOR1, "
-                            "DIRECCION, RECORRIDO) select :i, :d + interval (seq - 1) * 10 second, "
-                            "-12.0 + if(((seq - 1) div 180) % 2, 90 - least((seq - 1) % 180, 90), "
-                            "least((seq - 1) % 180, 90)) * 0.0001, -77.0 + ((seq - 1) div 180) * 0.0001, "
-                            "if((seq - 1) % 180 < 90, 40, 0), "
-                            "if((seq - 1) % 180 < 90, '000010000000', '000000000000'), 60 - (seq - 1) % 50, 45, "
-                            "(seq - 1) * 0.011 from seq_1_to_100000"),
-                        {{"i", kDispositivo}, {"d", kDesde}});
             // 50 fences along the way: 25 circular geofences, 20 squares (speed limit 30) and 5 routes.
             for (int k = 0; k < 25; ++k)
                 db->execute(QStringLiteral("insert into geocercas (usuario, descripcion, c_lat, c_lon, radio) values "
